@@ -1,0 +1,2 @@
+#include "probe/avi_parser.h"
+int RunAvi(const char*, MediaProbeResult*) { return 0; }

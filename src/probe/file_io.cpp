@@ -1,0 +1,113 @@
+#include "probe/file_io.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+int64_t FileTell64(std::FILE* file) {
+    if (!file) return -1;
+#if defined(_WIN32)
+    return _ftelli64(file);
+#else
+    return static_cast<int64_t>(ftello(file));
+#endif
+}
+
+bool FileSeek64(std::FILE* file, int64_t offset) {
+    if (!file || offset < 0) return false;
+#if defined(_WIN32)
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+int64_t FileLength64(std::FILE* file) {
+    if (!file) return -1;
+#if !defined(_WIN32)
+    // fstat costs no seek, so the stream keeps its buffer; memory streams have no descriptor.
+    const int fd = fileno(file);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
+#endif
+    const int64_t here = FileTell64(file);
+    if (here < 0) return -1;
+#if defined(_WIN32)
+    if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
+#else
+    if (fseeko(file, 0, SEEK_END) != 0) return -1;
+#endif
+    const int64_t length = FileTell64(file);
+    FileSeek64(file, here);
+    return length;
+}
+
+std::size_t ReadAt(std::FILE* file, int64_t offset, std::span<uint8_t> out) {
+    if (!file || out.empty() || !FileSeek64(file, offset)) return 0;
+    return std::fread(out.data(), 1, out.size(), file);
+}
+
+std::size_t ReadHere(std::FILE* file, std::span<uint8_t> out) {
+    if (!file || out.empty()) return 0;
+    return std::fread(out.data(), 1, out.size(), file);
+}
+
+std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxBytes) {
+    std::vector<uint8_t> buffer;
+    if (!file || maxBytes == 0 || !FileSeek64(file, offset)) return buffer;
+    // Grow in steps so that a huge request on a short file never allocates the whole request.
+    constexpr std::size_t kStep = 1 << 20;
+    while (buffer.size() < maxBytes) {
+        const std::size_t want = std::min(kStep, maxBytes - buffer.size());
+        const std::size_t old = buffer.size();
+        buffer.resize(old + want);
+        const std::size_t got = std::fread(buffer.data() + old, 1, want, file);
+        buffer.resize(old + got);
+        if (got < want) break;
+    }
+    return buffer;
+}
+
+namespace {
+
+bool StatPath(const char* path, struct stat& st) { return path && *path && ::stat(path, &st) == 0; }
+
+}  // namespace
+
+int64_t FileSize64(const char* path) {
+    struct stat st {};
+    if (!StatPath(path, st)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t FileModifiedTime(const char* path) {
+    struct stat st {};
+    if (!StatPath(path, st) || st.st_size == 0) return -1;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+int64_t FileCreatedTime(const char* path) {
+    struct stat st {};
+    if (!StatPath(path, st) || st.st_size == 0) return -1;
+#if defined(STATX_BTIME)
+    struct statx sx {};
+    if (statx(AT_FDCWD, path, 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+        return static_cast<int64_t>(sx.stx_btime.tv_sec);
+#endif
+#if defined(_WIN32)
+    return static_cast<int64_t>(st.st_ctime);  // creation time on Windows
+#else
+    return static_cast<int64_t>(st.st_ctime);  // status change time where no birth time is kept
+#endif
+}
+
+InputFile::InputFile(const char* path) {
+    if (path && *path) file_ = std::fopen(path, "rb");
+}
+
+InputFile::~InputFile() {
+    if (file_) std::fclose(file_);
+}

@@ -1,0 +1,58 @@
+// 64-bit file positioning and reading on C streams, and file facts by path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+int64_t FileTell64(std::FILE* file);  // -1 on failure
+bool FileSeek64(std::FILE* file, int64_t offset);
+// Length of an open stream; -1 when it cannot be told. The position is left as it was.
+int64_t FileLength64(std::FILE* file);
+
+// Reads up to out.size() bytes at offset; returns the count read (0 on a failed seek).
+std::size_t ReadAt(std::FILE* file, int64_t offset, std::span<uint8_t> out);
+// Reads up to maxBytes at offset into a new buffer (shorter at the end of the file).
+std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxBytes);
+// Reads up to n bytes from the current position.
+std::size_t ReadHere(std::FILE* file, std::span<uint8_t> out);
+
+// Notes the position on construction and restores it on destruction.
+class PositionGuard {
+public:
+    explicit PositionGuard(std::FILE* file) : file_(file), pos_(file ? FileTell64(file) : -1) {}
+    ~PositionGuard() {
+        if (file_ && pos_ >= 0) FileSeek64(file_, pos_);
+    }
+    PositionGuard(const PositionGuard&) = delete;
+    PositionGuard& operator=(const PositionGuard&) = delete;
+    bool ok() const { return pos_ >= 0; }
+    int64_t position() const { return pos_; }
+
+private:
+    std::FILE* file_;
+    int64_t pos_;
+};
+
+// By path, from the file system. All ones (-1) when the file cannot be examined.
+int64_t FileSize64(const char* path);
+// Seconds since 1970 UTC; all ones when the file cannot be examined or is empty.
+int64_t FileModifiedTime(const char* path);
+// The birth time where the file system records it, else the status change time.
+int64_t FileCreatedTime(const char* path);
+
+// Opens a file for binary reading; closes it on destruction.
+class InputFile {
+public:
+    explicit InputFile(const char* path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    std::FILE* get() const { return file_; }
+    explicit operator bool() const { return file_ != nullptr; }
+
+private:
+    std::FILE* file_ = nullptr;
+};

@@ -1,0 +1,2 @@
+#include "probe/flv_parser.h"
+int RunFlv(std::FILE*, MediaProbeResult*) { return 0; }

@@ -1,0 +1,2 @@
+#include "probe/mpeg_ps_parser.h"
+int RunMpg(std::FILE*, MediaProbeResult*, bool) { return 0; }

@@ -1,0 +1,99 @@
+#include "support/test_support.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = base / ("tovalux-test-" + std::to_string(rd()) + std::to_string(attempt));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Folders made read-only by a test must not keep their contents alive.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteFile(const std::string& path, std::string_view text) { WriteFile(path, Bytes(text.begin(), text.end())); }
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FixturePath(std::string_view name) { return std::string(TOVALUX_FIXTURE_DIR) + "/" + std::string(name); }
+
+ByteBuilder& ByteBuilder::u8(uint8_t v) {
+    bytes_.push_back(v);
+    return *this;
+}
+ByteBuilder& ByteBuilder::be16(uint16_t v) { return u8(v >> 8).u8(v & 0xFF); }
+ByteBuilder& ByteBuilder::be24(uint32_t v) { return u8((v >> 16) & 0xFF).u8((v >> 8) & 0xFF).u8(v & 0xFF); }
+ByteBuilder& ByteBuilder::be32(uint32_t v) { return be16(v >> 16).be16(v & 0xFFFF); }
+ByteBuilder& ByteBuilder::be64(uint64_t v) { return be32(static_cast<uint32_t>(v >> 32)).be32(static_cast<uint32_t>(v)); }
+ByteBuilder& ByteBuilder::le16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
+ByteBuilder& ByteBuilder::le32(uint32_t v) { return le16(v & 0xFFFF).le16(v >> 16); }
+ByteBuilder& ByteBuilder::le64(uint64_t v) { return le32(static_cast<uint32_t>(v)).le32(static_cast<uint32_t>(v >> 32)); }
+ByteBuilder& ByteBuilder::str(std::string_view s) {
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    return *this;
+}
+ByteBuilder& ByteBuilder::raw(std::initializer_list<uint8_t> bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+ByteBuilder& ByteBuilder::raw(const Bytes& bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+ByteBuilder& ByteBuilder::zeros(std::size_t n) { return fill(n, 0); }
+ByteBuilder& ByteBuilder::fill(std::size_t n, uint8_t v) {
+    bytes_.insert(bytes_.end(), n, v);
+    return *this;
+}
+ByteBuilder& ByteBuilder::patchBe32(std::size_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
+    return *this;
+}
+ByteBuilder& ByteBuilder::patchLe32(std::size_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<uint8_t>(v >> (8 * i));
+    return *this;
+}
+
+MemFile::MemFile(Bytes bytes) : bytes_(std::move(bytes)) {
+    // fmemopen refuses a zero-size buffer; an empty stream still has to read as empty.
+    if (bytes_.empty()) {
+        file_ = std::tmpfile();
+        return;
+    }
+    file_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
+    if (!file_) throw std::runtime_error("fmemopen failed");
+}
+
+MemFile::~MemFile() {
+    if (file_) std::fclose(file_);
+}
+
+}  // namespace testing_support

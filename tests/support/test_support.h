@@ -1,0 +1,81 @@
+// Helpers shared by the tests: a temporary folder, byte-level fixture building and in-memory
+// streams.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder under the system temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    // path()/name as text.
+    std::string file(std::string_view name) const { return (path_ / std::string(name)).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, const Bytes& bytes);
+void WriteFile(const std::string& path, std::string_view text);
+Bytes ReadFile(const std::string& path);
+
+// A fixture under tests/fixtures, read whole.
+std::string FixturePath(std::string_view name);
+
+// Builds binary fixtures byte by byte, so a test shows what it feeds in.
+class ByteBuilder {
+public:
+    ByteBuilder& u8(uint8_t v);
+    ByteBuilder& be16(uint16_t v);
+    ByteBuilder& be24(uint32_t v);
+    ByteBuilder& be32(uint32_t v);
+    ByteBuilder& be64(uint64_t v);
+    ByteBuilder& le16(uint16_t v);
+    ByteBuilder& le32(uint32_t v);
+    ByteBuilder& le64(uint64_t v);
+    ByteBuilder& str(std::string_view s);  // the characters, no terminator
+    ByteBuilder& raw(std::initializer_list<uint8_t> bytes);
+    ByteBuilder& raw(const Bytes& bytes);
+    ByteBuilder& zeros(std::size_t n);
+    ByteBuilder& fill(std::size_t n, uint8_t v);
+    // Writes v big- or little-endian at an earlier offset (for sizes known only later).
+    ByteBuilder& patchBe32(std::size_t offset, uint32_t v);
+    ByteBuilder& patchLe32(std::size_t offset, uint32_t v);
+    std::size_t size() const { return bytes_.size(); }
+    const Bytes& bytes() const { return bytes_; }
+    operator const Bytes&() const { return bytes_; }
+
+private:
+    Bytes bytes_;
+};
+
+// A read-only C stream over a copy of the bytes (fmemopen), closed on destruction.
+class MemFile {
+public:
+    explicit MemFile(Bytes bytes);
+    ~MemFile();
+    MemFile(const MemFile&) = delete;
+    MemFile& operator=(const MemFile&) = delete;
+    std::FILE* get() const { return file_; }
+
+private:
+    Bytes bytes_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace testing_support
