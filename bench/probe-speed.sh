@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Probe speed: copies the fixtures N times (default 2000 files) into nested folders under a
+# temporary folder, then times `tovalux-probe --json` over all of them and, on the same folder in
+# the same run, `mediainfo --Output=JSON` when it is installed.
+#   bench/probe-speed.sh [N]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+N="${1:-2000}"
+PROBE="$ROOT/build/tovalux-probe"
+[ -x "$PROBE" ] || { echo "build first: scripts/run or cmake --build build" >&2; exit 1; }
+
+mapfile -t fixtures < <(find "$ROOT/tests/fixtures" -type f ! -name '*.sh' ! -name '*.md' ! -name '*.txt' | sort)
+[ ${#fixtures[@]} -gt 0 ] || { echo "no fixtures" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+for ((i = 0; i < N; i++)); do
+    src="${fixtures[$((i % ${#fixtures[@]}))]}"
+    dir="$work/d$((i / 100))/e$((i % 10))"
+    mkdir -p "$dir"
+    cp "$src" "$dir/$i-$(basename "$src")"
+done
+find "$work" -type f > "$work.list"
+count=$(wc -l < "$work.list")
+cat $(cat "$work.list") > /dev/null  # same warm cache for both
+
+now() { date +%s.%N; }
+t0=$(now)
+tr '\n' '\0' < "$work.list" | xargs -0 "$PROBE" --json > /dev/null || true
+t1=$(now)
+ours=$(echo "$count / ($t1 - $t0)" | bc -l)
+printf 'tovalux-probe: %d files in %.3f s = %.0f files/s\n' "$count" "$(echo "$t1 - $t0" | bc -l)" "$ours"
+
+if command -v mediainfo > /dev/null; then
+    t0=$(now)
+    mediainfo --Output=JSON "$work" > /dev/null 2>&1 || true
+    t1=$(now)
+    theirs=$(echo "$count / ($t1 - $t0)" | bc -l)
+    printf 'mediainfo:     %d files in %.3f s = %.0f files/s\n' "$count" "$(echo "$t1 - $t0" | bc -l)" "$theirs"
+    printf 'ratio: %.1f times mediainfo (goal: 50)\n' "$(echo "$ours / $theirs" | bc -l)"
+else
+    echo "mediainfo is not installed: no comparison"
+fi
+rm -f "$work.list"
