@@ -28,16 +28,17 @@ now() { date +%s.%N; }
 t0=$(now)
 tr '\n' '\0' < "$work.list" | xargs -0 "$PROBE" --json > /dev/null || true
 t1=$(now)
-ours=$(echo "$count / ($t1 - $t0)" | bc -l)
-printf 'tovalux-probe: %d files in %.3f s = %.0f files/s\n' "$count" "$(echo "$t1 - $t0" | bc -l)" "$ours"
+calc() { awk "BEGIN { print $1 }"; }
+ours=$(calc "$count / ($t1 - $t0)")
+printf 'tovalux-probe: %d files in %.3f s = %.0f files/s\n' "$count" "$(calc "$t1 - $t0")" "$ours"
 
 if command -v mediainfo > /dev/null; then
     t0=$(now)
     mediainfo --Output=JSON "$work" > /dev/null 2>&1 || true
     t1=$(now)
-    theirs=$(echo "$count / ($t1 - $t0)" | bc -l)
-    printf 'mediainfo:     %d files in %.3f s = %.0f files/s\n' "$count" "$(echo "$t1 - $t0" | bc -l)" "$theirs"
-    printf 'ratio: %.1f times mediainfo (goal: 50)\n' "$(echo "$ours / $theirs" | bc -l)"
+    theirs=$(calc "$count / ($t1 - $t0)")
+    printf 'mediainfo:     %d files in %.3f s = %.0f files/s\n' "$count" "$(calc "$t1 - $t0")" "$theirs"
+    printf 'ratio: %.1f times mediainfo (goal: 50)\n' "$(calc "$ours / $theirs")"
 else
     echo "mediainfo is not installed: no comparison"
 fi
