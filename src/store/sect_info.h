@@ -1,0 +1,158 @@
+// The media boxes: up to 128 named boxes of up to 65,535 rows each, kept in memory and saved
+// under one data folder as a box list file (sectlist.ncm) plus one row file per box
+// (ncrowNNN.ncm). Both files are raw copies of the in-memory records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/media_row.h"
+
+// The 268-byte box header, the unit of the box list file.
+struct SectHeader {
+    int32_t iOrder;       // line of the box in the box pane (0 = top)
+    char sName[256];      // at most 255 characters, NUL-terminated
+    int32_t iSimpleMode;  // 1 when the list shows the box with the simple columns
+    int32_t tBoxCreated;  // seconds since 1970 UTC, low 32 bits
+};
+
+static_assert(sizeof(SectHeader) == 268);
+static_assert(offsetof(SectHeader, iOrder) == 0);
+static_assert(offsetof(SectHeader, sName) == 4);
+static_assert(offsetof(SectHeader, iSimpleMode) == 260);
+static_assert(offsetof(SectHeader, tBoxCreated) == 264);
+
+// The steps of a save, in the order they run. A test hook sees each one before it runs.
+enum class SaveStep {
+    kRecover,        // finish or roll back a swap an earlier save left half done
+    kCreateStaging,  // make the sibling folder that receives the new set
+    kWriteList,      // write sectlist.ncm into it
+    kWriteRows,      // write one ncrowNNN.ncm into it (seen once per box)
+    kSyncStaging,    // flush the staged files and folder to the disk
+    kRetireOld,      // rename the live folder aside
+    kPromoteNew,     // rename the staged folder to the live name
+    kRemoveOld,      // delete the retired folder
+};
+
+// What the hook asks of a step: run it, fail it as an I/O error would (the save cleans up and
+// reports -1), or stop dead as a crash would (nothing after it runs, nothing is cleaned up).
+enum class StepOutcome { kRun, kFail, kCrash };
+
+using SaveStepHook = std::function<StepOutcome(SaveStep step)>;
+
+class CSectInfo {
+public:
+    static constexpr int kMaxSlots = 65535;    // rows per box, deleted rows included
+    static constexpr int kDefaultSects = 128;  // box slots the main window asks for
+    static constexpr int kMaxNameChars = 255;
+
+    CSectInfo();
+    virtual ~CSectInfo();
+    CSectInfo(const CSectInfo&) = delete;
+    CSectInfo& operator=(const CSectInfo&) = delete;
+
+    // Makes a table of `sectMax` empty box positions (called once, with 128). A second call
+    // drops every box.
+    void Init(int sectMax);
+
+    // A new box in the first empty position, made current. Its position; -1 when the table is
+    // full; -2 when there is no table.
+    int iAddSect();
+    // Frees the box and its rows. The number of rows freed; -1 for a bad or empty position.
+    // The current box index is left as it is.
+    int iDeleteSect(int box);
+    // Frees the box's rows (slot 0 up to the first empty slot); how many.
+    int iFreeSectRows(int box);
+    // Existing boxes; -1 when there is no table.
+    int iGetSectCount() const;
+    int iGetSectMax() const { return m_nSectMax; }
+
+    // The first box whose iOrder is `order`, its position in *boxOut; null when none.
+    SectHeader* pFindSectByOrder(int order, int* boxOut);
+    SectHeader* pGetCurSect();
+    // The header of the box at a position (-1 = current), or null.
+    SectHeader* pGetSect(int box);
+    const SectHeader* pGetSect(int box) const;
+    int iGetCurSect() const { return m_iCurSect; }
+    // The list was filled from this box (-1 for none).
+    void SetCurSect(int box);
+
+    // box -1 = current. Reading a missing box gives 0; setting one does nothing.
+    int iGetSimpleMode(int box) const;
+    void SetSimpleMode(int box, int value);
+    // A non-empty name replaces the old one, cut to 255 characters; an empty one changes nothing.
+    void SetSectName(const char* name, int box = -1);
+    void SetSectOrder(int box, int value);
+
+    // The slot of the first live row whose full path is `path` by the platform's file-name rule;
+    // -1 when none or for a bad box.
+    int iFindRow(std::string_view path, int box) const;
+    // First empty slot (*isNew = true) or an earlier deleted row's slot (*isNew = false); -1 when
+    // all slots hold live rows or for a bad box.
+    int iFindFreeSlot(int box, bool* isNew) const;
+    // Stores the row (the store owns it from now on). slot -1 picks one with iFindFreeSlot;
+    // slot >= 0 replaces that slot's row. The slot, or -1 (full box, bad box or a slot past the
+    // first empty one); on -1 the row is discarded.
+    int iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot);
+    // Deletes a row from a box: clears its name and keeps it in its slot (box -1 = current).
+    void ClearRowName(int slot, int box = -1);
+    // The row, or null for a bad box, a bad slot or an empty slot.
+    MediaRow* pGetRow(int box, int slot);
+    const MediaRow* pGetRow(int box, int slot) const;
+    // The same for the current box.
+    MediaRow* pGetCurRow(int slot) { return pGetRow(m_iCurSect, slot); }
+    // Used slots of the box (live and deleted rows), which are slots 0 to this count - 1; 0 for a
+    // bad box.
+    int iGetSlotCount(int box) const;
+    // Sum of llFileSize over the box's live rows (only rows marked 1 with markedOnly); 0 for a
+    // bad box.
+    int64_t llGetSectSize(int box, int markedOnly = 0) const;
+
+    // Writes the box's rows to <data folder>/ncrowNNN.ncm, NNN = fileNumber. Rows written; -1
+    // when the box is missing or the file cannot be written.
+    int iSaveRowFile(int box, int fileNumber);
+    // Reads <data folder>/ncrowNNN.ncm, NNN = the box's position, into its slots. Rows read; -1
+    // when the box is missing or the file cannot be opened.
+    int iLoadRowFile(int box);
+
+    // Saves the box list to `path` (normally data/sectlist.ncm) and, with withRows = 1, every
+    // box's row file beside it, renumbering the boxes in table order. With rows, the new set is
+    // written into a sibling folder and swapped in, so a failure at any point leaves the complete
+    // old or the complete new set on disk. Boxes written; 0 (nothing written) when there is no
+    // box; -1 on failure, which is also written to the debug log.
+    int iSaveSects(const char* path, int withRows);
+    // Loads the box list at `path` and the row files beside it, first finishing or rolling back
+    // a swap that a save left half done. Boxes read; 0 when the file does not exist; -1 when it
+    // cannot be opened.
+    int iLoadSects(const char* path);
+
+    // The folder that holds the row files: the folder of the path last given to iSaveSects or
+    // iLoadSects ("data" until then).
+    const std::string& DataFolder() const { return m_sDataFolder; }
+    void SetDataFolder(std::string folder) { m_sDataFolder = std::move(folder); }
+
+    // For tests: sees every save step before it runs. Empty = every step runs.
+    void SetSaveStepHook(SaveStepHook hook) { m_saveHook = std::move(hook); }
+
+private:
+    struct Sect {
+        SectHeader header{};
+        std::vector<std::unique_ptr<MediaRow>> rows;  // slots 0..size-1, never null
+    };
+
+    Sect* GetSect(int box);
+    const Sect* GetSect(int box) const;
+    int ResolveBox(int box) const { return box == -1 ? m_iCurSect : box; }
+    StepOutcome Step(SaveStep step) const;
+
+    int m_nSectMax = 0;
+    int m_iCurSect = -1;
+    std::vector<std::unique_ptr<Sect>> m_ppSects;
+    std::string m_sDataFolder = "data";
+    SaveStepHook m_saveHook;
+};
