@@ -1,0 +1,277 @@
+#include "app/list_document.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "app/format_text.h"
+#include "store/sect_info.h"
+
+namespace {
+
+// The sort menu's first four items: their pattern and the column whose flag names the direction.
+struct MenuText {
+    const char* pattern;
+    int column;
+};
+constexpr MenuText kMenuTexts[] = {
+    {"디렉토리,파일명 %s으로 정렬\t&1", listcol::kPath},
+    {"생성된 파일시간 %s으로 정렬\t&2", listcol::kCreated},
+    {"변경된 파일시간 %s으로 정렬\t&3", listcol::kModified},
+    {"리스트에 추가된 %s으로 정렬\t&4", listcol::kAddedOrder},
+};
+
+template <typename Key>
+std::vector<int> SortedOrder(const std::vector<Key>& keys, int direction) {
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    // Stable, so lines with equal keys keep their present order in either direction.
+    if (direction == 0)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    else
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[b] < keys[a]; });
+    return order;
+}
+
+}  // namespace
+
+CListDocument::CListDocument(CSectInfo& store) : m_store(store) {}
+
+int CListDocument::iGetLineSlot(int line) const { return ValidLine(line) ? m_lines[line].slot : -1; }
+
+const MediaRow* CListDocument::pGetLineRow(int line) const {
+    if (!ValidLine(line)) return nullptr;
+    return m_store.pGetRow(m_store.iGetCurSect(), m_lines[line].slot);
+}
+
+MediaRow* CListDocument::pGetLineRow(int line) {
+    if (!ValidLine(line)) return nullptr;
+    return m_store.pGetRow(m_store.iGetCurSect(), m_lines[line].slot);
+}
+
+std::string CListDocument::GetItemText(int line, int column) const {
+    if (!ValidLine(line)) return {};
+    if (column == listcol::kSelectedKey) {
+        const int8_t key = m_lines[line].selectedKey;
+        return key < 0 ? std::string() : std::string(1, static_cast<char>('0' + key));
+    }
+    if (column == listcol::kSlot) return std::to_string(m_lines[line].slot);
+    const MediaRow* row = pGetLineRow(line);
+    if (!row) return {};
+    return RowCellText(*row, m_lines[line].slot, column, m_bSimple);
+}
+
+int CListDocument::iGetItemIcon(int line) const {
+    const MediaRow* row = pGetLineRow(line);
+    return row ? row->iMediaType : 0;
+}
+
+int CListDocument::ShowBox(int box) {
+    Clear();
+    m_store.SetCurSect(box);
+    for (int slot = 0; slot < CSectInfo::kMaxSlots; ++slot) {
+        if (ShowRow(box, slot, -1) == -1) break;  // deleted rows (-2) are passed over
+    }
+    ResetSortDirections();
+    SortList(listcol::kAddedOrder, false);
+    ResetSortDirections();
+    const bool boxSimple = m_store.iGetSimpleMode(box) != 0;
+    if (boxSimple != m_bSimple) ApplyColumnMode(boxSimple);
+    return iGetLineCount();
+}
+
+int CListDocument::ShowRow(int box, int slot, int line) {
+    const MediaRow* row = m_store.pGetRow(box, slot);
+    if (!row) return -1;
+    if (!IsLiveRow(*row)) return -2;
+    if (line == -1) {
+        m_lines.push_back(Line{slot, 0, -1});
+        return iGetLineCount() - 1;
+    }
+    if (!ValidLine(line)) return -3;
+    m_lines[line].slot = slot;
+    return line;
+}
+
+void CListDocument::DeleteLine(int line) {
+    if (!ValidLine(line)) return;
+    m_store.ClearRowName(m_lines[line].slot, -1);
+    m_lines.erase(m_lines.begin() + line);
+    if (m_iFocus == line)
+        m_iFocus = -1;
+    else if (m_iFocus > line)
+        --m_iFocus;
+}
+
+void CListDocument::DeleteLines(const std::vector<int>& lines) {
+    std::vector<bool> doomed(m_lines.size(), false);
+    bool any = false;
+    for (int line : lines) {
+        if (!ValidLine(line) || doomed[line]) continue;
+        doomed[line] = true;
+        any = true;
+        m_store.ClearRowName(m_lines[line].slot, -1);
+    }
+    if (!any) return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        if (!doomed[i]) m_lines[out++] = m_lines[i];
+    m_lines.resize(out);
+    FindFocus();
+}
+
+void CListDocument::Clear() {
+    m_lines.clear();
+    m_iFocus = -1;
+}
+
+void CListDocument::RenumberAddedOrder() {
+    for (int i = 0; i < iGetLineCount(); ++i)
+        if (MediaRow* row = pGetLineRow(i)) row->iAddedOrder = i;
+}
+
+void CListDocument::ApplyColumnMode(bool simple) {
+    m_bSimple = simple;
+    m_store.SetSimpleMode(-1, simple ? 1 : 0);
+}
+
+std::vector<int> CListDocument::VisibleColumns(bool simple) {
+    if (simple) return {listcol::kName, listcol::kType, listcol::kSize, listcol::kCreated};
+    std::vector<int> columns(listcol::kFrameRate + 1);
+    std::iota(columns.begin(), columns.end(), 0);
+    return columns;
+}
+
+void CListDocument::SortList(int column, bool textCompare) {
+    if (column < 0 || column >= listcol::kCount) return;
+    if (column == listcol::kSelectedKey) {
+        if (iGetSelectedCount() == 0) return;
+        for (Line& line : m_lines) line.selectedKey = (line.state & kSelected) ? 0 : 1;
+        m_directions[column] = 0;
+    }
+    SortLines(column, textCompare ? KeyKind::kText : KeyKind::kInteger, m_directions[column]);
+    m_directions[column] ^= 1;
+}
+
+void CListDocument::SortByMenu(MenuSort command) {
+    switch (command) {
+        case MenuSort::kFolderName: SortList(listcol::kPath, true); break;
+        case MenuSort::kCreated: SortList(listcol::kCreated, true); break;
+        case MenuSort::kModified: SortList(listcol::kModified, false); break;
+        case MenuSort::kAddedOrder: SortList(listcol::kAddedOrder, false); break;
+        case MenuSort::kSelectedTop: SortList(listcol::kSelectedKey, false); break;
+    }
+}
+
+void CListDocument::SortByHeader(int column) {
+    if (column < 0 || column >= listcol::kCount) return;
+    const ColumnSortType type = GetColumnSortType(column);
+    SortLines(type.SourceColumn(column), type.IsText() ? KeyKind::kText : KeyKind::kFloat, m_directions[column]);
+    m_directions[column] ^= 1;
+}
+
+void CListDocument::SortLines(int keyColumn, KeyKind kind, int direction) {
+    const int n = iGetLineCount();
+    std::vector<int> order;
+    switch (kind) {
+        case KeyKind::kText: {
+            std::vector<std::string> keys(n);
+            for (int i = 0; i < n; ++i) keys[i] = GetItemText(i, keyColumn);
+            // std::string compares through char_traits<char>, i.e. bytes as unsigned values.
+            order = SortedOrder(keys, direction);
+            break;
+        }
+        case KeyKind::kInteger: {
+            std::vector<int64_t> keys(n);
+            for (int i = 0; i < n; ++i) keys[i] = ParseLeadingInteger(GetItemText(i, keyColumn));
+            order = SortedOrder(keys, direction);
+            break;
+        }
+        case KeyKind::kFloat: {
+            std::vector<double> keys(n);
+            for (int i = 0; i < n; ++i) keys[i] = ParseLeadingDouble(GetItemText(i, keyColumn));
+            order = SortedOrder(keys, direction);
+            break;
+        }
+    }
+    std::vector<Line> sorted;
+    sorted.reserve(m_lines.size());
+    for (int i : order) sorted.push_back(m_lines[i]);
+    m_lines.swap(sorted);
+    FindFocus();
+}
+
+int CListDocument::iGetSortDirection(int column) const {
+    return column >= 0 && column < listcol::kCount ? m_directions[column] : 0;
+}
+
+void CListDocument::ResetSortDirections() { m_directions.fill(0); }
+
+std::string CListDocument::SortMenuText(int index) const {
+    if (index < 0 || index >= static_cast<int>(std::size(kMenuTexts))) return {};
+    const MenuText& item = kMenuTexts[index];
+    std::string text = item.pattern;
+    const std::string direction = m_directions[item.column] == 0 ? "오름차순" : "내림차순";
+    text.replace(text.find("%s"), 2, direction);
+    return text;
+}
+
+bool CListDocument::IsSelected(int line) const { return ValidLine(line) && (m_lines[line].state & kSelected); }
+
+bool CListDocument::IsFocused(int line) const { return ValidLine(line) && (m_lines[line].state & kFocused); }
+
+void CListDocument::SetSelected(int line, bool selected) {
+    if (!ValidLine(line)) return;
+    if (selected)
+        m_lines[line].state |= kSelected;
+    else
+        m_lines[line].state &= static_cast<uint8_t>(~kSelected);
+}
+
+void CListDocument::SetFocused(int line, bool focused) {
+    if (!ValidLine(line)) return;
+    if (focused) {
+        if (m_iFocus >= 0 && m_iFocus != line) m_lines[m_iFocus].state &= static_cast<uint8_t>(~kFocused);
+        m_lines[line].state |= kFocused;
+        m_iFocus = line;
+    } else {
+        m_lines[line].state &= static_cast<uint8_t>(~kFocused);
+        if (m_iFocus == line) m_iFocus = -1;
+    }
+}
+
+int CListDocument::iGetSelectedCount() const {
+    int count = 0;
+    for (const Line& line : m_lines) count += (line.state & kSelected) ? 1 : 0;
+    return count;
+}
+
+int CListDocument::iGetNextSelected(int after) const {
+    for (int i = std::max(after + 1, 0); i < iGetLineCount(); ++i)
+        if (m_lines[i].state & kSelected) return i;
+    return -1;
+}
+
+std::vector<int> CListDocument::GetSelectedLines() const {
+    std::vector<int> lines;
+    for (int i = 0; i < iGetLineCount(); ++i)
+        if (m_lines[i].state & kSelected) lines.push_back(i);
+    return lines;
+}
+
+void CListDocument::SelectAll() {
+    for (Line& line : m_lines) line.state |= kSelected;
+}
+
+void CListDocument::ClearSelection() {
+    for (Line& line : m_lines) line.state = 0;
+    m_iFocus = -1;
+}
+
+void CListDocument::FindFocus() {
+    m_iFocus = -1;
+    for (int i = 0; i < iGetLineCount(); ++i)
+        if (m_lines[i].state & kFocused) {
+            m_iFocus = i;
+            return;
+        }
+}
