@@ -263,8 +263,9 @@ void CListDocument::SelectAll() {
 }
 
 void CListDocument::ClearSelection() {
-    for (Line& line : m_lines) line.state = 0;
-    m_iFocus = -1;
+    for (Line& line : m_lines)
+        if (line.state & kSelected) line.state = 0;
+    FindFocus();
 }
 
 void CListDocument::FindFocus() {

@@ -102,7 +102,7 @@ public:
     int iGetNextSelected(int after = -1) const;
     std::vector<int> GetSelectedLines() const;
     void SelectAll();
-    // Every line loses its selected and focused state.
+    // Every selected line loses its selected and focused state.
     void ClearSelection();
 
     // Refuses a second summing while one runs (the sums of list_summary.h use it).

@@ -1,0 +1,35 @@
+// Export of the media list to a tab-separated ".xls" text file: a header line, then one line per
+// list line in list order, every line ended by "\r\n", no quoting.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/media_row.h"
+
+class CListDocument;
+class IUserPrompt;
+
+inline constexpr std::string_view kExportHeader =
+    "F.NAME\tF.TYPE\tA.CDC\tV.CDC\tA.SAMPRATE\tA.BITSRATE\tA.CH\tWIDTH\tHEIGHT\t"
+    "DURATION\tF.SIZE\tF.BITSRATE\tFRAMERATE\tF.CTIME\tF.MTIME\tDIRECTORY\r\n";
+
+// Used in place of a box name that cannot be part of a file name.
+inline constexpr std::string_view kExportFallbackName = "_토발룩스_";
+
+// One exported line: the name, list columns 1 to 12 as displayed, the creation and last-write
+// times as "y-m-d h:M:s" and the folder with its trailing separator, ended by "\r\n".
+std::string ExportLine(const MediaRow& row, int slot);
+
+// <folder><separator><name><position as three digits>.xls
+std::string ExportFilePath(std::string_view folder, std::string_view boxName, int position);
+
+// True when the box name can stand in a file name on every platform the lists travel to (none
+// of \ / : * ? " < > | or control characters); other names use the fallback name.
+bool IsExportableName(std::string_view boxName);
+
+// Writes the list of the current box into `folder`. 1 when written (*pathOut gets the file's
+// path; the window then opens the folder); 0 when there is nothing to do (empty list, no folder,
+// no current box); -1 when neither the box's name nor the fallback name could be opened, after
+// the message "다음 파일을 쓰기위해 열지 못하였습니다." was shown.
+int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* prompt, std::string* pathOut);
