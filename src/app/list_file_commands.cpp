@@ -1,0 +1,105 @@
+#include "app/list_file_commands.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/list_document.h"
+#include "app/user_prompt.h"
+#include "fileops/file_ops.h"
+#include "fileops/related_files.h"
+#include "fileops/trash.h"
+#include "platform/paths.h"
+#include "probe/media_probe.h"
+
+namespace {
+
+constexpr const char* kRenameTitle = "파일이름 변경";
+
+std::string_view NameExtension(std::string_view name) {
+    const std::size_t point = name.rfind('.');
+    return point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
+}
+
+// A name the row can hold and that stays inside the line's folder.
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.size() >= sizeof(MediaRow{}.sFileName)) return false;
+    if (name.find_first_of(kPathSeparators) != std::string_view::npos) return false;
+    return name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, ITrash* trash) {
+    bool deleteFiles = false;
+    if (withFiles == 1) {
+        const PromptAnswer answer = AskQuestion(prompt, "선택된 항목의 파일도 함께 삭제하시겠습니까?", "파일삭제 확인",
+                                                PromptButtons::kYesNoCancel);
+        if (answer == PromptAnswer::kCancel) return 0;
+        deleteFiles = answer == PromptAnswer::kYes;
+    }
+    if (!trash) trash = &PlatformTrash();
+
+    std::vector<int> doomed;
+    for (int line = doc.iGetNextSelected(-1); line >= 0; line = doc.iGetNextSelected(line)) {
+        const MediaRow* row = doc.pGetLineRow(line);
+        if (!row || !IsLiveRow(*row)) break;
+        if (deleteFiles) {
+            const std::string path = RowFullPath(*row);
+            if (IsFileInUse(path) || !trash->MoveToTrash(path)) {
+                const std::string name(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
+                ShowWarning(prompt, "다음 파일을 삭제하지 못하였습니다.\n\n" + name, "파일삭제 에러");
+                doc.SetSelected(line, false);
+                continue;
+            }
+        }
+        doomed.push_back(line);
+    }
+    if (doomed.empty()) return 0;
+    doc.DeleteLines(doomed);
+    doc.RenumberAddedOrder();
+    return static_cast<int>(doomed.size());
+}
+
+bool CanStartRename(const CListDocument& doc) { return !doc.IsSimpleMode() && doc.iGetNextSelected(-1) >= 0; }
+
+bool RenameLineFile(CListDocument& doc, int line, std::string_view newName, IUserPrompt* prompt) {
+    if (!IsPlainFileName(newName)) return false;
+    MediaRow* row = doc.pGetLineRow(line);
+    if (!row || !IsLiveRow(*row)) return false;
+
+    const std::string pathCell = doc.GetItemText(line, listcol::kPath);
+    const std::string oldPath = PathCellFullPath(pathCell);
+    const std::string newPath = std::string(PathCellFolder(pathCell)) + std::string(newName);
+    if (!RenameFile(oldPath, newPath)) {
+        ShowWarning(prompt, "파일이름을 변경하지 못하였습니다.", kRenameTitle);
+        return false;
+    }
+
+    const std::string oldName(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
+    if (!EqualsNoCase(NameExtension(oldName), NameExtension(newName)) &&
+        getExtIndex(std::string(newName).c_str()) < 0)
+        ShowWarning(prompt, "미디어 타입이 아닌 파일명으로 변경되었습니다.", kRenameTitle);
+
+    // A rename always takes the related files along, whatever the copy settings say.
+    ProcessRelatedFiles(oldPath, newPath, RelatedOp::kRename, 0, prompt);
+
+    std::memset(row->sFileName, 0, sizeof row->sFileName);
+    std::memcpy(row->sFileName, newName.data(), newName.size());
+    return true;
+}
+
+int RemoveMissingLines(CListDocument& doc, int selectedOnly) {
+    if (doc.iGetLineCount() == 0) return 0;
+    if (selectedOnly == 1 && doc.iGetSelectedCount() == 0) return 0;
+    std::vector<int> doomed;
+    for (int line = doc.iGetLineCount() - 1; line >= 0; --line) {
+        if (selectedOnly == 1 && !doc.IsSelected(line)) continue;
+        const MediaRow* row = doc.pGetLineRow(line);
+        if (!row || !IsLiveRow(*row)) continue;
+        if (!PathExists(RowFullPath(*row))) doomed.push_back(line);
+    }
+    doc.DeleteLines(doomed);
+    return static_cast<int>(doomed.size());
+}
