@@ -100,6 +100,7 @@ public:
     // first empty one); on -1 the row is discarded.
     int iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot);
     // Deletes a row from a box: clears its name and keeps it in its slot (box -1 = current).
+    // Rows are deleted only this way (not by writing into a row), so their slots get reused.
     void ClearRowName(int slot, int box = -1);
     // The row, or null for a bad box, a bad slot or an empty slot.
     MediaRow* pGetRow(int box, int slot);
@@ -143,12 +144,20 @@ private:
     struct Sect {
         SectHeader header{};
         std::vector<std::unique_ptr<MediaRow>> rows;  // slots 0..size-1, never null
+        // No deleted row stands below this slot (deleting goes through ClearRowName), so the
+        // free-slot search need not rescan a box that only grows.
+        mutable int firstMaybeFree = 0;
     };
 
     Sect* GetSect(int box);
     const Sect* GetSect(int box) const;
     int ResolveBox(int box) const { return box == -1 ? m_iCurSect : box; }
     StepOutcome Step(SaveStep step) const;
+    int WriteRowFile(const Sect& sect, const std::string& path, bool sync) const;
+    int WriteList(const std::string& path, bool sync) const;
+    int SaveListOnly(const std::string& listPath);
+    int SaveSet(const std::string& listName);
+    bool CarryOtherFiles(const std::string& live, const std::string& staging, const std::string& listName) const;
 
     int m_nSectMax = 0;
     int m_iCurSect = -1;

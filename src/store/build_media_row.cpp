@@ -1,0 +1,93 @@
+#include "store/build_media_row.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "diag/debug_log.h"
+#include "platform/paths.h"
+#include "probe/file_io.h"
+#include "probe/media_probe.h"
+
+namespace {
+
+constexpr const char* kRowLog = "debug.log";
+
+// Seconds since 1970 as the row's 32-bit time field (the low 32 bits, as the format has it).
+int32_t TimeField(int64_t seconds) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds))); }
+
+void FillFileTimes(const char* path, MediaRow& row) {
+    const int64_t modified = FileModifiedTime(path);
+    if (modified == -1) return;  // status unreadable: both times stay 0
+    row.tModified = TimeField(modified);
+    const int64_t created = FileCreatedTime(path);
+    if (created != -1) row.tCreated = TimeField(created);
+}
+
+}  // namespace
+
+void CopyIntoField(char* field, std::size_t fieldSize, const char* text) {
+    std::memset(field, 0, fieldSize);
+    if (!text || fieldSize == 0) return;
+    std::memcpy(field, text, strnlen(text, fieldSize - 1));
+}
+
+int BuildMediaRow(CSectInfo& store, int box, const char* fileName, const char* directory, int addedOrder, int slot) {
+    if (!fileName) return -1;
+    std::string folder;
+    std::string path;
+    if (directory) {
+        folder = directory;
+        if (!folder.empty() && folder.back() == kPathSeparator) folder.pop_back();
+        path = folder + kPathSeparator + fileName;
+    } else {
+        path = fileName;
+    }
+    // A row that cut its name or folder would name another file; such files are not indexed.
+    if (std::strlen(fileName) >= sizeof MediaRow::sFileName || folder.size() >= sizeof MediaRow::sDirectory) {
+        DebugLog(kRowLog, "Name Too Long : %s", path.c_str());
+        return -1;
+    }
+    if (slot == -1 && store.iFindRow(path, box) >= 0) return -1;
+
+    InputFile file(path.c_str());
+    if (!file) return -1;
+    MediaProbeResult result;
+    DebugLog(nullptr, "sFilePath:%s", path.c_str());
+    const int code = getMediaInfo(file.get(), &result, path.c_str());
+    if (code < 1) {
+        DebugLog(nullptr, "Error:%s", path.c_str());
+        return -1;
+    }
+    DebugLog(nullptr, "sMediaType:%s", MediaTypeName(code));
+    DebugLog(nullptr, "%s,%f,%lld,%lld", path.c_str(), result.dFrameRate, static_cast<long long>(result.llDataEnd),
+             static_cast<long long>(result.llSize));
+
+    auto row = std::make_unique<MediaRow>();
+    std::memset(row.get(), 0, sizeof(MediaRow));
+    row->iMediaType = code;
+    CopyIntoField(row->sFileName, sizeof row->sFileName, fileName);
+    CopyIntoField(row->sFileType, sizeof row->sFileType, result.sKind);
+    if (result.pAudio) {
+        CopyIntoField(row->sAudioCodec, sizeof row->sAudioCodec, result.pAudio->s_cdc);
+        row->iSampleRate = result.pAudio->i_val0;
+        row->iAudioBitrate = result.pAudio->i_val1;
+        row->iChannels = result.pAudio->i_val2;
+    }
+    if (result.pVideo) {
+        CopyIntoField(row->sVideoCodec, sizeof row->sVideoCodec, result.pVideo->s_cdc);
+        row->iWidth = result.pVideo->i_val0;
+        row->iHeight = result.pVideo->i_val1;
+    }
+    row->iDuration = result.iDuration;
+    // All ones means the probe could not tell; the file system can.
+    row->llFileSize = result.llSize == -1 ? FileSize64(path.c_str()) : result.llSize;
+    row->iFileBitrate = result.iBitrate;
+    const double rate100 = result.dFrameRate * 100.0;
+    row->iFrameRate100 = (rate100 > -2147483648.0 && rate100 < 2147483648.0) ? static_cast<int32_t>(rate100) : 0;
+    CopyIntoField(row->sDirectory, sizeof row->sDirectory, directory ? folder.c_str() : "");
+    if (addedOrder >= 0) row->iAddedOrder = addedOrder;
+    FillFileTimes(path.c_str(), *row);
+    row->iMark = 0;
+    return store.iStoreRow(box, std::move(row), slot);
+}

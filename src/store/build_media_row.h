@@ -1,0 +1,15 @@
+// Turning one media file into a row of a box: probe it, copy what the probe found together with
+// the file's size and times into a MediaRow, and store it.
+#pragma once
+
+#include "store/sect_info.h"
+
+// Probes directory/fileName and stores its row in `box`. addedOrder >= 0 goes to iAddedOrder.
+// slot -1 asks for a new row (after a duplicate check); slot >= 0 rebuilds that slot's row.
+// `directory` may end in one separator, which is dropped; nullptr means fileName is the whole
+// path. Returns the slot, or -1: no name, a name or folder too long for its field (refused, not
+// cut), a path the box already holds, an unreadable file, a probe failure or a full box.
+int BuildMediaRow(CSectInfo& store, int box, const char* fileName, const char* directory, int addedOrder, int slot);
+
+// Copies text into a fixed field, cut if need be, always NUL-terminated inside the field.
+void CopyIntoField(char* field, std::size_t fieldSize, const char* text);

@@ -1,0 +1,472 @@
+#include "store/sect_info.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "diag/debug_log.h"
+#include "platform/paths.h"
+#include "store/folder_swap.h"
+#include "store/row_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRowFilePrefix = "ncrow";
+constexpr const char* kStoreLog = "debug.log";
+// Rows move between memory and disk in batches of this many records.
+constexpr int kRowBatch = 1024;
+
+std::string RowFilePath(const std::string& folder, int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%03d.ncm", kRowFilePrefix, number);
+    return JoinPath(folder, name);
+}
+
+bool IsRowFileName(const std::string& name) {
+    // ncrowNNN.ncm with any decimal number (the format pads to three digits at least).
+    const std::size_t prefix = std::strlen(kRowFilePrefix);
+    if (name.size() < prefix + 3 + 4 || name.compare(0, prefix, kRowFilePrefix) != 0) return false;
+    if (name.compare(name.size() - 4, 4, ".ncm") != 0) return false;
+    for (std::size_t i = prefix; i < name.size() - 4; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+FilePtr OpenFile(const std::string& path, const char* mode) { return FilePtr(std::fopen(path.c_str(), mode)); }
+
+// Closes a written stream and tells whether everything reached the file.
+bool CloseWritten(FilePtr file, bool sync) {
+    bool ok = !std::ferror(file.get());
+    if (sync) ok = FlushToDisk(file.get()) && ok;
+    return std::fclose(file.release()) == 0 && ok;
+}
+
+// Texts read from a file are trusted only up to their field's last byte.
+void TerminateTexts(SectHeader& header) { header.sName[sizeof header.sName - 1] = '\0'; }
+void TerminateTexts(MediaRow& row) {
+    row.sFileName[sizeof row.sFileName - 1] = '\0';
+    row.sFileType[sizeof row.sFileType - 1] = '\0';
+    row.sAudioCodec[sizeof row.sAudioCodec - 1] = '\0';
+    row.sVideoCodec[sizeof row.sVideoCodec - 1] = '\0';
+    row.sDirectory[sizeof row.sDirectory - 1] = '\0';
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::path(path), ec);
+}
+
+}  // namespace
+
+CSectInfo::CSectInfo() = default;
+CSectInfo::~CSectInfo() = default;
+
+void CSectInfo::Init(int sectMax) {
+    m_ppSects.clear();
+    m_nSectMax = std::max(sectMax, 0);
+    m_ppSects.resize(static_cast<std::size_t>(m_nSectMax));
+    m_iCurSect = -1;
+}
+
+CSectInfo::Sect* CSectInfo::GetSect(int box) {
+    if (box < 0 || box >= m_nSectMax) return nullptr;
+    return m_ppSects[static_cast<std::size_t>(box)].get();
+}
+
+const CSectInfo::Sect* CSectInfo::GetSect(int box) const {
+    if (box < 0 || box >= m_nSectMax) return nullptr;
+    return m_ppSects[static_cast<std::size_t>(box)].get();
+}
+
+int CSectInfo::iAddSect() {
+    if (m_ppSects.empty()) return -2;
+    for (int i = 0; i < m_nSectMax; ++i) {
+        auto& entry = m_ppSects[static_cast<std::size_t>(i)];
+        if (entry) continue;
+        entry = std::make_unique<Sect>();
+        entry->header.tBoxCreated = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
+        m_iCurSect = i;
+        DebugLog(nullptr, "SectCount:%d", iGetSectCount());
+        return i;
+    }
+    return -1;
+}
+
+int CSectInfo::iDeleteSect(int box) {
+    if (!GetSect(box)) return -1;
+    const int freed = iFreeSectRows(box);
+    m_ppSects[static_cast<std::size_t>(box)].reset();
+    return freed;
+}
+
+int CSectInfo::iFreeSectRows(int box) {
+    Sect* sect = GetSect(box);
+    if (!sect) return 0;
+    const int freed = static_cast<int>(sect->rows.size());
+    sect->rows.clear();
+    sect->rows.shrink_to_fit();
+    sect->firstMaybeFree = 0;
+    return freed;
+}
+
+int CSectInfo::iGetSectCount() const {
+    if (m_ppSects.empty()) return -1;
+    return static_cast<int>(std::count_if(m_ppSects.begin(), m_ppSects.end(), [](const auto& s) { return s != nullptr; }));
+}
+
+SectHeader* CSectInfo::pFindSectByOrder(int order, int* boxOut) {
+    for (int i = 0; i < m_nSectMax; ++i) {
+        Sect* sect = GetSect(i);
+        if (sect && sect->header.iOrder == order) {
+            if (boxOut) *boxOut = i;
+            return &sect->header;
+        }
+    }
+    return nullptr;
+}
+
+SectHeader* CSectInfo::pGetCurSect() { return pGetSect(m_iCurSect); }
+
+SectHeader* CSectInfo::pGetSect(int box) {
+    Sect* sect = GetSect(ResolveBox(box));
+    return sect ? &sect->header : nullptr;
+}
+
+const SectHeader* CSectInfo::pGetSect(int box) const {
+    const Sect* sect = GetSect(ResolveBox(box));
+    return sect ? &sect->header : nullptr;
+}
+
+void CSectInfo::SetCurSect(int box) { m_iCurSect = box; }
+
+int CSectInfo::iGetSimpleMode(int box) const {
+    const Sect* sect = GetSect(ResolveBox(box));
+    return sect ? sect->header.iSimpleMode : 0;
+}
+
+void CSectInfo::SetSimpleMode(int box, int value) {
+    if (Sect* sect = GetSect(ResolveBox(box))) sect->header.iSimpleMode = value;
+}
+
+void CSectInfo::SetSectName(const char* name, int box) {
+    Sect* sect = GetSect(ResolveBox(box));
+    if (!sect || !name || !*name) return;
+    std::memset(sect->header.sName, 0, sizeof sect->header.sName);
+    const std::size_t n = strnlen(name, kMaxNameChars);
+    std::memcpy(sect->header.sName, name, n);
+}
+
+void CSectInfo::SetSectOrder(int box, int value) {
+    if (Sect* sect = GetSect(box)) sect->header.iOrder = value;
+}
+
+int CSectInfo::iFindRow(std::string_view path, int box) const {
+    const Sect* sect = GetSect(box);
+    if (!sect) return -1;
+    const RowPathMatcher matcher(path);
+    if (!matcher.valid()) return -1;
+    const int count = static_cast<int>(sect->rows.size());
+    for (int slot = 0; slot < count; ++slot)
+        if (matcher.Matches(*sect->rows[static_cast<std::size_t>(slot)])) return slot;
+    return -1;
+}
+
+int CSectInfo::iFindFreeSlot(int box, bool* isNew) const {
+    const Sect* sect = GetSect(box);
+    if (!sect) return -1;
+    const int count = static_cast<int>(sect->rows.size());
+    // Rows below the hint were all live when it was set; only ClearRowName makes a deleted row.
+    for (int slot = std::min(sect->firstMaybeFree, count); slot < count; ++slot) {
+        if (!IsLiveRow(*sect->rows[static_cast<std::size_t>(slot)])) {
+            sect->firstMaybeFree = slot;
+            if (isNew) *isNew = false;
+            return slot;
+        }
+    }
+    sect->firstMaybeFree = count;
+    if (count >= kMaxSlots) return -1;
+    if (isNew) *isNew = true;
+    return count;
+}
+
+int CSectInfo::iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot) {
+    Sect* sect = GetSect(box);
+    if (!sect || !row) return -1;
+    const int count = static_cast<int>(sect->rows.size());
+    if (slot < 0) {
+        bool isNew = false;
+        slot = iFindFreeSlot(box, &isNew);
+        if (slot < 0) return -1;
+    } else if (slot > count || slot >= kMaxSlots) {
+        return -1;  // slots are filled without gaps
+    }
+    if (slot == count) {
+        sect->rows.push_back(std::move(row));
+    } else {
+        sect->rows[static_cast<std::size_t>(slot)] = std::move(row);
+        if (!IsLiveRow(*sect->rows[static_cast<std::size_t>(slot)])) sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
+    }
+    return slot;
+}
+
+void CSectInfo::ClearRowName(int slot, int box) {
+    const int resolved = ResolveBox(box);
+    MediaRow* row = pGetRow(resolved, slot);
+    if (!row) return;
+    std::memset(row->sFileName, 0, sizeof row->sFileName);
+    Sect* sect = GetSect(resolved);
+    sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
+}
+
+MediaRow* CSectInfo::pGetRow(int box, int slot) {
+    Sect* sect = GetSect(box);
+    if (!sect || slot < 0 || slot >= static_cast<int>(sect->rows.size())) return nullptr;
+    return sect->rows[static_cast<std::size_t>(slot)].get();
+}
+
+const MediaRow* CSectInfo::pGetRow(int box, int slot) const {
+    const Sect* sect = GetSect(box);
+    if (!sect || slot < 0 || slot >= static_cast<int>(sect->rows.size())) return nullptr;
+    return sect->rows[static_cast<std::size_t>(slot)].get();
+}
+
+int CSectInfo::iGetSlotCount(int box) const {
+    const Sect* sect = GetSect(box);
+    return sect ? static_cast<int>(sect->rows.size()) : 0;
+}
+
+int64_t CSectInfo::llGetSectSize(int box, int markedOnly) const {
+    const Sect* sect = GetSect(box);
+    if (!sect) return 0;
+    int64_t total = 0;
+    for (const auto& row : sect->rows) {
+        if (!IsLiveRow(*row)) continue;
+        if (markedOnly == 1 && row->iMark != 1) continue;
+        total += row->llFileSize;
+    }
+    return total;
+}
+
+StepOutcome CSectInfo::Step(SaveStep step) const { return m_saveHook ? m_saveHook(step) : StepOutcome::kRun; }
+
+int CSectInfo::WriteRowFile(const Sect& sect, const std::string& path, bool sync) const {
+    FilePtr file = OpenFile(path, "wb");
+    if (!file) {
+        DebugLog(kStoreLog, "File Open Error for Writing : %s", path.c_str());
+        return -1;
+    }
+    std::vector<MediaRow> batch;
+    batch.reserve(std::min<std::size_t>(sect.rows.size(), kRowBatch));
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < sect.rows.size(); i += kRowBatch) {
+        const std::size_t end = std::min(sect.rows.size(), i + kRowBatch);
+        batch.clear();
+        for (std::size_t k = i; k < end; ++k) batch.push_back(*sect.rows[k]);
+        written += std::fwrite(batch.data(), sizeof(MediaRow), batch.size(), file.get());
+    }
+    const bool ok = CloseWritten(std::move(file), sync) && written == sect.rows.size();
+    if (!ok) {
+        DebugLog(kStoreLog, "File Write Error : %s", path.c_str());
+        return -1;
+    }
+    return static_cast<int>(written);
+}
+
+int CSectInfo::iSaveRowFile(int box, int fileNumber) {
+    const Sect* sect = GetSect(box);
+    if (!sect) return -1;
+    // Written beside the target and renamed over it, so the old file survives a failed write.
+    const std::string target = RowFilePath(m_sDataFolder, fileNumber);
+    const std::string temp = target + ".tmp";
+    const int written = WriteRowFile(*sect, temp, true);
+    std::error_code ec;
+    if (written >= 0) fs::rename(fs::path(temp), fs::path(target), ec);
+    if (written < 0 || ec) {
+        fs::remove(fs::path(temp), ec);
+        return -1;
+    }
+    return written;
+}
+
+int CSectInfo::iLoadRowFile(int box) {
+    Sect* sect = GetSect(box);
+    if (!sect) return -1;
+    FilePtr file = OpenFile(RowFilePath(m_sDataFolder, box), "rb");
+    if (!file) return -1;
+    sect->rows.clear();
+    sect->firstMaybeFree = 0;
+    std::vector<MediaRow> batch(kRowBatch);
+    while (static_cast<int>(sect->rows.size()) < kMaxSlots) {
+        const std::size_t want = std::min<std::size_t>(kRowBatch, static_cast<std::size_t>(kMaxSlots) - sect->rows.size());
+        // A partial record at the end is not counted by fread and so is dropped.
+        const std::size_t got = std::fread(batch.data(), sizeof(MediaRow), want, file.get());
+        for (std::size_t k = 0; k < got; ++k) {
+            auto row = std::make_unique<MediaRow>(batch[k]);
+            TerminateTexts(*row);
+            sect->rows.push_back(std::move(row));
+        }
+        if (got < want) break;
+    }
+    return static_cast<int>(sect->rows.size());
+}
+
+int CSectInfo::iSaveSects(const char* path, int withRows) {
+    if (!path || !*path || m_ppSects.empty()) return -1;
+    if (iGetSectCount() <= 0) return 0;
+    const std::string listPath = path;
+    m_sDataFolder = ParentFolderOf(listPath);
+    const std::string listName = fs::path(listPath).filename().string();
+    if (listName.empty()) return -1;
+    const int result = withRows == 1 ? SaveSet(listName) : SaveListOnly(listPath);
+    if (result < 0) DebugLog(kStoreLog, "Save Failed : %s", listPath.c_str());
+    return result;
+}
+
+int CSectInfo::WriteList(const std::string& path, bool sync) const {
+    FilePtr file = OpenFile(path, "wb");
+    if (!file) {
+        DebugLog(kStoreLog, "File Open Error for Writing : %s", path.c_str());
+        return -1;
+    }
+    int n = 0;
+    bool ok = true;
+    for (const auto& sect : m_ppSects) {
+        if (!sect) continue;
+        ok = std::fwrite(&sect->header, sizeof(SectHeader), 1, file.get()) == 1 && ok;
+        ++n;
+    }
+    ok = CloseWritten(std::move(file), sync) && ok;
+    return ok ? n : -1;
+}
+
+int CSectInfo::SaveListOnly(const std::string& listPath) {
+    if (Step(SaveStep::kWriteList) != StepOutcome::kRun) return -1;
+    const std::string temp = listPath + ".tmp";
+    const int n = WriteList(temp, true);
+    std::error_code ec;
+    if (n >= 0) fs::rename(fs::path(temp), fs::path(listPath), ec);
+    if (n < 0 || ec) {
+        fs::remove(fs::path(temp), ec);
+        return -1;
+    }
+    return n;
+}
+
+int CSectInfo::SaveSet(const std::string& listName) {
+    const std::string& live = m_sDataFolder;
+    const std::string staging = StagingFolderOf(live);
+    const std::string retired = RetiredFolderOf(live);
+    std::error_code ec;
+
+    // Any step may fail (clean up, report) or stop dead (a simulated crash: leave all as it is).
+    StepOutcome outcome = StepOutcome::kRun;
+    auto failStaging = [&]() {
+        if (outcome != StepOutcome::kCrash) fs::remove_all(fs::path(staging), ec);
+        return -1;
+    };
+
+    if ((outcome = Step(SaveStep::kRecover)) != StepOutcome::kRun || !RecoverFolderSwap(live)) return -1;
+    // The live folder always exists before a swap begins, so a staging folder found alone can
+    // never be mistaken for a finished set.
+    fs::create_directories(fs::path(live), ec);
+    if (ec || !fs::is_directory(fs::path(live), ec)) return -1;
+
+    if ((outcome = Step(SaveStep::kCreateStaging)) != StepOutcome::kRun) return failStaging();
+    fs::remove_all(fs::path(staging), ec);
+    if (!fs::create_directory(fs::path(staging), ec)) return failStaging();
+    if (!CarryOtherFiles(live, staging, listName)) return failStaging();
+
+    if ((outcome = Step(SaveStep::kWriteList)) != StepOutcome::kRun) return failStaging();
+    const int n = WriteList(JoinPath(staging, listName), true);
+    if (n < 0) return failStaging();
+    int number = 0;
+    for (const auto& sect : m_ppSects) {
+        if (!sect) continue;
+        if ((outcome = Step(SaveStep::kWriteRows)) != StepOutcome::kRun) return failStaging();
+        if (WriteRowFile(*sect, RowFilePath(staging, number), true) < 0) return failStaging();
+        ++number;
+    }
+
+    if ((outcome = Step(SaveStep::kSyncStaging)) != StepOutcome::kRun) return failStaging();
+    SyncFolder(staging);
+
+    if ((outcome = Step(SaveStep::kRetireOld)) != StepOutcome::kRun) return failStaging();
+    fs::rename(fs::path(live), fs::path(retired), ec);
+    if (ec) return failStaging();
+
+    outcome = Step(SaveStep::kPromoteNew);
+    if (outcome == StepOutcome::kRun) fs::rename(fs::path(staging), fs::path(live), ec);
+    if (outcome == StepOutcome::kCrash) return -1;
+    if (outcome == StepOutcome::kFail || ec) {
+        // Put the old set back; if even that fails, the next load finds and finishes the swap.
+        std::error_code back;
+        fs::rename(fs::path(retired), fs::path(live), back);
+        if (!back) fs::remove_all(fs::path(staging), back);
+        return -1;
+    }
+    SyncFolder(ParentFolderOf(live));
+
+    // The new set is in place; an old folder left behind is removed by the next load or save.
+    outcome = Step(SaveStep::kRemoveOld);
+    if (outcome == StepOutcome::kCrash) return n;
+    if (outcome == StepOutcome::kFail) {
+        DebugLog(kStoreLog, "Delete Err: %s", retired.c_str());
+        return n;
+    }
+    fs::remove_all(fs::path(retired), ec);
+    if (ec) DebugLog(kStoreLog, "Delete Err: %s", retired.c_str());
+    return n;
+}
+
+bool CSectInfo::CarryOtherFiles(const std::string& live, const std::string& staging, const std::string& listName) const {
+    // Files in the data folder that are not part of the box set (kept by a user or another part
+    // of the program) move on to the new folder untouched: linked where possible, else copied.
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(live), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == listName || IsRowFileName(name)) continue;
+        const fs::path to = fs::path(staging) / name;
+        std::error_code linkError;
+        if (!it->is_directory(linkError) && !it->is_symlink(linkError)) {
+            fs::create_hard_link(it->path(), to, linkError);
+            if (!linkError) continue;
+        }
+        std::error_code copyError;
+        fs::copy(it->path(), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, copyError);
+        if (copyError) {
+            DebugLog(kStoreLog, "Copy Exception: %s->%s", it->path().string().c_str(), to.string().c_str());
+            return false;
+        }
+    }
+    return !ec;
+}
+
+int CSectInfo::iLoadSects(const char* path) {
+    if (!path || !*path || m_ppSects.empty()) return -1;
+    const std::string listPath = path;
+    m_sDataFolder = ParentFolderOf(listPath);
+    RecoverFolderSwap(m_sDataFolder);
+    if (!Exists(listPath)) return 0;
+    FilePtr file = OpenFile(listPath, "rb");
+    if (!file) return -1;
+    int i = 0;
+    for (; i < m_nSectMax; ++i) {
+        auto sect = std::make_unique<Sect>();
+        if (std::fread(&sect->header, sizeof(SectHeader), 1, file.get()) != 1) break;
+        TerminateTexts(sect->header);
+        iDeleteSect(i);
+        m_ppSects[static_cast<std::size_t>(i)] = std::move(sect);
+        iLoadRowFile(i);  // a missing row file leaves the box empty
+    }
+    return i;
+}

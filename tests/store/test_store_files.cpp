@@ -1,0 +1,449 @@
+// The box list and row files on disk: exact bytes, round trips, damaged files, and saves that
+// fail or stop at every step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "store/folder_swap.h"
+#include "store/sect_info.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ByteBuilder;
+using testing_support::Bytes;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+namespace fs = std::filesystem;
+
+std::unique_ptr<MediaRow> MakeRow(const std::string& name, const std::string& folder, int32_t order) {
+    auto row = std::make_unique<MediaRow>();
+    std::memset(row.get(), 0, sizeof(MediaRow));
+    std::strncpy(row->sFileName, name.c_str(), sizeof row->sFileName - 1);
+    std::strncpy(row->sDirectory, folder.c_str(), sizeof row->sDirectory - 1);
+    std::strcpy(row->sFileType, "mkv");
+    std::strcpy(row->sAudioCodec, "A_VORBIS");
+    std::strcpy(row->sVideoCodec, "V_VP8");
+    row->iSampleRate = 48000;
+    row->iAudioBitrate = 128;
+    row->iChannels = 2;
+    row->iWidth = 160;
+    row->iHeight = 120;
+    row->iDuration = 3;
+    row->llFileSize = 0x123456789LL;
+    row->iFileBitrate = 300;
+    row->iFrameRate100 = 2397;
+    row->iAddedOrder = order;
+    row->tModified = 1'700'000'000;
+    row->tCreated = 1'600'000'000;
+    row->iMediaType = 8;
+    return row;
+}
+
+// A store with a data folder inside a temporary folder.
+struct Disk {
+    TempDir dir;
+    std::string data = dir.file("data");
+    std::string list = JoinPath(data, "sectlist.ncm");
+    std::string rowFile(int n) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "ncrow%03d.ncm", n);
+        return JoinPath(data, name);
+    }
+};
+
+// Every box in table order with its header and row bytes: what a load must reproduce.
+struct BoxImage {
+    Bytes header;
+    Bytes rows;
+    bool operator==(const BoxImage&) const = default;
+};
+
+std::vector<BoxImage> ImageOf(const CSectInfo& store) {
+    std::vector<BoxImage> out;
+    for (int box = 0; box < store.iGetSectMax(); ++box) {
+        const SectHeader* h = store.pGetSect(box);
+        if (!h) continue;
+        BoxImage image;
+        const auto* hb = reinterpret_cast<const uint8_t*>(h);
+        image.header.assign(hb, hb + sizeof(SectHeader));
+        for (int slot = 0; slot < store.iGetSlotCount(box); ++slot) {
+            const auto* rb = reinterpret_cast<const uint8_t*>(store.pGetRow(box, slot));
+            image.rows.insert(image.rows.end(), rb, rb + sizeof(MediaRow));
+        }
+        out.push_back(std::move(image));
+    }
+    return out;
+}
+
+int AddBox(CSectInfo& store, const std::string& name, int rows, int order) {
+    const int box = store.iAddSect();
+    store.SetSectName(name.c_str(), box);
+    store.SetSectOrder(box, order);
+    for (int i = 0; i < rows; ++i) store.iStoreRow(box, MakeRow(name + "_" + std::to_string(i) + ".mkv", "/media/" + name, i), -1);
+    return box;
+}
+
+TEST(StoreFiles, BoxListAndRowFilesHoldTheRecordsByteForByte) {
+    Disk disk;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    const int box = store.iAddSect();
+    store.SetSectName("Movies", box);
+    store.SetSectOrder(box, 0);
+    store.SetSimpleMode(box, 1);
+    store.pGetSect(box)->tBoxCreated = 0x01020304;
+    auto row = MakeRow("clip.mkv", "/media/m", 5);
+    row->iReserved = 0x55;  // whatever the reserved words hold goes to disk unchanged
+    row->iMark = 0x66;
+    store.iStoreRow(box, std::move(row), -1);
+
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+
+    Bytes name(256, 0);
+    std::memcpy(name.data(), "Movies", 6);
+    const Bytes expectedList = ByteBuilder().le32(0).raw(name).le32(1).le32(0x01020304);
+    EXPECT_EQ(ReadFile(disk.list), expectedList);
+
+    Bytes fileName(260, 0), fileType(16, 0), audio(32, 0), video(16, 0), folder(260, 0);
+    std::memcpy(fileName.data(), "clip.mkv", 8);
+    std::memcpy(fileType.data(), "mkv", 3);
+    std::memcpy(audio.data(), "A_VORBIS", 8);
+    std::memcpy(video.data(), "V_VP8", 5);
+    std::memcpy(folder.data(), "/media/m", 8);
+    const Bytes expectedRow = ByteBuilder()
+                                  .raw(fileName).raw(fileType).raw(audio).raw(video)
+                                  .le32(48000).le32(128).le32(2).le32(160).le32(120).le32(3)
+                                  .le32(0x55)
+                                  .le32(0x23456789).le32(0x1)  // 64-bit size, low half first
+                                  .le32(300).le32(2397)
+                                  .raw(folder)
+                                  .le32(5).le32(1'700'000'000).le32(1'600'000'000).le32(0x66).le32(8);
+    ASSERT_EQ(expectedRow.size(), 648u);
+    EXPECT_EQ(ReadFile(disk.rowFile(0)), expectedRow);
+}
+
+TEST(StoreFiles, BoxesAreRenumberedOnSaveAndComeBackInFileOrder) {
+    Disk disk;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    for (int i = 0; i < 6; ++i) AddBox(store, "box" + std::to_string(i), i + 1, 5 - i);
+    for (int gone : {1, 2, 4}) store.iDeleteSect(gone);
+    const auto before = ImageOf(store);
+
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 3);
+    EXPECT_EQ(ReadFile(disk.list).size(), 3 * sizeof(SectHeader));
+    EXPECT_EQ(ReadFile(disk.rowFile(0)).size(), 1 * sizeof(MediaRow));  // box 0
+    EXPECT_EQ(ReadFile(disk.rowFile(1)).size(), 4 * sizeof(MediaRow));  // box 3
+    EXPECT_EQ(ReadFile(disk.rowFile(2)).size(), 6 * sizeof(MediaRow));  // box 5
+    EXPECT_FALSE(fs::exists(disk.rowFile(3)));
+
+    CSectInfo loaded;
+    loaded.Init(CSectInfo::kDefaultSects);
+    ASSERT_EQ(loaded.iLoadSects(disk.list.c_str()), 3);
+    EXPECT_EQ(ImageOf(loaded), before);
+    EXPECT_STREQ(loaded.pGetSect(1)->sName, "box3");
+    EXPECT_EQ(loaded.pGetSect(1)->iOrder, 2) << "the pane order travels in the header";
+    EXPECT_EQ(loaded.pGetSect(3), nullptr);
+}
+
+TEST(StoreFiles, SavingWhatWasLoadedWritesIdenticalFiles) {
+    Disk first, second;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 3, 1);
+    AddBox(store, "b", 0, 0);
+    store.ClearRowName(1, 0);
+    ASSERT_EQ(store.iSaveSects(first.list.c_str(), 1), 2);
+
+    CSectInfo loaded;
+    loaded.Init(CSectInfo::kDefaultSects);
+    ASSERT_EQ(loaded.iLoadSects(first.list.c_str()), 2);
+    ASSERT_EQ(loaded.iSaveSects(second.list.c_str(), 1), 2);
+    EXPECT_EQ(ReadFile(first.list), ReadFile(second.list));
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(ReadFile(first.rowFile(n)), ReadFile(second.rowFile(n))) << n;
+    EXPECT_EQ(ReadFile(second.rowFile(1)).size(), 0u) << "an empty box writes an empty row file";
+}
+
+TEST(StoreFiles, BoxWithOnlyDeletedRowsKeepsThemAndShowsNothing) {
+    Disk disk;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    const int box = AddBox(store, "a", 2, 0);
+    store.ClearRowName(0, box);
+    store.ClearRowName(1, box);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+    EXPECT_EQ(ReadFile(disk.rowFile(0)).size(), 2 * sizeof(MediaRow));
+
+    CSectInfo loaded;
+    loaded.Init(CSectInfo::kDefaultSects);
+    ASSERT_EQ(loaded.iLoadSects(disk.list.c_str()), 1);
+    EXPECT_EQ(loaded.iGetSlotCount(0), 2);
+    EXPECT_EQ(loaded.llGetSectSize(0, 0), 0);
+    bool isNew = true;
+    EXPECT_EQ(loaded.iFindFreeSlot(0, &isNew), 0);
+    EXPECT_FALSE(isNew);
+}
+
+TEST(StoreFiles, DamagedFilesLoadAsMuchAsIsReadable) {
+    struct Case {
+        const char* what;
+        std::size_t listBytes;              // sectlist.ncm cut to this length
+        std::vector<std::size_t> rowBytes;  // ncrowNNN.ncm lengths; npos = missing
+        std::vector<int> rowsLoaded;        // per box read
+    };
+    constexpr std::size_t kMissing = std::string::npos;
+    const Case cases[] = {
+        {"intact", 2 * 268, {3 * 648, 648}, {3, 1}},
+        {"list cut inside the second header", 268 + 100, {3 * 648, 648}, {3}},
+        {"list shorter than one header", 267, {3 * 648}, {}},
+        {"row file with a partial record", 2 * 268, {1000, 648}, {1, 1}},
+        {"row file shorter than one record", 2 * 268, {647, 648}, {0, 1}},
+        {"missing row file", 2 * 268, {kMissing, 648}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Disk disk;
+        CSectInfo store;
+        store.Init(CSectInfo::kDefaultSects);
+        AddBox(store, "a", 3, 0);
+        AddBox(store, "b", 1, 1);
+        ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 2);
+        fs::resize_file(disk.list, c.listBytes);
+        for (std::size_t n = 0; n < c.rowBytes.size(); ++n) {
+            if (c.rowBytes[n] == kMissing) fs::remove(disk.rowFile(static_cast<int>(n)));
+            else fs::resize_file(disk.rowFile(static_cast<int>(n)), c.rowBytes[n]);
+        }
+
+        CSectInfo loaded;
+        loaded.Init(CSectInfo::kDefaultSects);
+        ASSERT_EQ(loaded.iLoadSects(disk.list.c_str()), static_cast<int>(c.rowsLoaded.size()));
+        ASSERT_EQ(loaded.iGetSectCount(), static_cast<int>(c.rowsLoaded.size()));
+        for (std::size_t box = 0; box < c.rowsLoaded.size(); ++box)
+            EXPECT_EQ(loaded.iGetSlotCount(static_cast<int>(box)), c.rowsLoaded[box]) << box;
+        if (!c.rowsLoaded.empty() && c.rowsLoaded[0] > 0) EXPECT_STREQ(loaded.pGetRow(0, 0)->sFileName, "a_0.mkv");
+    }
+}
+
+TEST(StoreFiles, TextsWithoutTerminatorOnDiskAreCutInsideTheirFields) {
+    Disk disk;
+    fs::create_directories(disk.data);
+    WriteFile(disk.list, ByteBuilder().le32(0).fill(256, 'n').le32(0).le32(0).bytes());
+    WriteFile(disk.rowFile(0), ByteBuilder().fill(648, 'r').bytes());
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    ASSERT_EQ(store.iLoadSects(disk.list.c_str()), 1);
+    EXPECT_EQ(std::strlen(store.pGetSect(0)->sName), 255u);
+    const MediaRow* row = store.pGetRow(0, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(strnlen(row->sFileName, 260), 259u);
+    EXPECT_EQ(strnlen(row->sFileType, 16), 15u);
+    EXPECT_EQ(strnlen(row->sAudioCodec, 32), 31u);
+    EXPECT_EQ(strnlen(row->sVideoCodec, 16), 15u);
+    EXPECT_EQ(strnlen(row->sDirectory, 260), 259u);
+}
+
+TEST(StoreFiles, RowFileStopsAtTheBoxCapacity) {
+    Disk disk;
+    fs::create_directories(disk.data);
+    WriteFile(disk.list, ByteBuilder().le32(0).zeros(256).le32(0).le32(0).bytes());
+    // One record more than a box holds (zero bytes: deleted rows, so the file can be sparse).
+    WriteFile(disk.rowFile(0), "");
+    fs::resize_file(disk.rowFile(0), (CSectInfo::kMaxSlots + 1) * sizeof(MediaRow));
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    ASSERT_EQ(store.iLoadSects(disk.list.c_str()), 1);
+    EXPECT_EQ(store.iGetSlotCount(0), CSectInfo::kMaxSlots);
+}
+
+TEST(StoreFiles, MissingListLoadsNothingAndAnEmptyStoreWritesNothing) {
+    Disk disk;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    EXPECT_EQ(store.iLoadSects(disk.list.c_str()), 0);
+    EXPECT_EQ(store.iGetSectCount(), 0);
+
+    fs::create_directories(disk.data);
+    WriteFile(disk.list, "old");
+    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1), 0);
+    EXPECT_EQ(ReadFile(disk.list), Bytes({'o', 'l', 'd'})) << "an existing file is left unchanged";
+    EXPECT_EQ(store.iSaveSects(nullptr, 1), -1);
+}
+
+TEST(StoreFiles, LoadReplacesBoxesAtTheLoadedPositionsOnly) {
+    Disk disk;
+    CSectInfo saved;
+    saved.Init(CSectInfo::kDefaultSects);
+    AddBox(saved, "disk", 2, 0);
+    ASSERT_EQ(saved.iSaveSects(disk.list.c_str(), 1), 1);
+
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "mem0", 5, 0);
+    AddBox(store, "mem1", 1, 1);
+    ASSERT_EQ(store.iLoadSects(disk.list.c_str()), 1);
+    EXPECT_STREQ(store.pGetSect(0)->sName, "disk");
+    EXPECT_EQ(store.iGetSlotCount(0), 2);
+    EXPECT_STREQ(store.pGetSect(1)->sName, "mem1");
+}
+
+TEST(StoreFiles, OtherFilesInTheDataFolderSurviveASave) {
+    Disk disk;
+    fs::create_directories(JoinPath(disk.data, "notes"));
+    WriteFile(JoinPath(disk.data, "readme.txt"), "keep me");
+    WriteFile(JoinPath(JoinPath(disk.data, "notes"), "a.txt"), "and me");
+    WriteFile(disk.rowFile(7), "stale row file of an earlier save");
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 1, 0);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+    EXPECT_EQ(ReadFile(JoinPath(disk.data, "readme.txt")), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_EQ(ReadFile(JoinPath(JoinPath(disk.data, "notes"), "a.txt")).size(), 6u);
+    EXPECT_FALSE(fs::exists(disk.rowFile(7)));
+}
+
+TEST(StoreFiles, SaveOfTheListAloneReplacesOnlyTheList) {
+    Disk disk;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 2, 0);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+    const Bytes rows = ReadFile(disk.rowFile(0));
+    store.SetSectName("renamed", 0);
+    store.iStoreRow(0, MakeRow("extra.mkv", "/x", 9), -1);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 0), 1);
+    EXPECT_EQ(ReadFile(disk.rowFile(0)), rows);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ReadFile(disk.list).data()) + 4), "renamed");
+}
+
+TEST(StoreFiles, SaveRowFileAndLoadRowFileWorkOnTheDataFolder) {
+    Disk disk;
+    fs::create_directories(disk.data);
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    store.SetDataFolder(disk.data);
+    const int box = AddBox(store, "a", 4, 0);
+    EXPECT_EQ(store.iSaveRowFile(box, 0), 4);
+    EXPECT_EQ(store.iSaveRowFile(box + 1, 1), -1);
+    store.iFreeSectRows(box);
+    EXPECT_EQ(store.iLoadRowFile(box), 4);
+    EXPECT_EQ(store.iLoadRowFile(box + 1), -1);
+    EXPECT_STREQ(store.pGetRow(box, 3)->sFileName, "a_3.mkv");
+}
+
+// Crash safety: an old set A is on disk; the store now holds set B, which renumbers the boxes.
+// A save that fails or stops at any step must leave A or B, whole, for the next load.
+class CrashSafeSave : public ::testing::TestWithParam<std::tuple<SaveStep, StepOutcome>> {};
+
+TEST_P(CrashSafeSave, NextLoadSeesTheWholeOldOrTheWholeNewSet) {
+    const auto [failingStep, outcome] = GetParam();
+    Disk disk;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 2, 0);
+    AddBox(store, "b", 3, 1);
+    AddBox(store, "c", 1, 2);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 3);
+    const auto oldSet = ImageOf(store);
+
+    store.iDeleteSect(0);  // b and c move to ncrow000 and ncrow001
+    store.SetSectOrder(1, 0);
+    store.SetSectOrder(2, 1);
+    store.iStoreRow(2, MakeRow("new.mkv", "/n", 9), -1);
+    AddBox(store, "d", 4, 2);  // takes position 0 again, so it is written first
+    const auto newSet = ImageOf(store);
+    ASSERT_NE(oldSet, newSet);
+
+    int rowFilesSeen = 0;
+    store.SetSaveStepHook([&, failingStep = failingStep, outcome = outcome](SaveStep step) {
+        if (step == SaveStep::kWriteRows && ++rowFilesSeen != 2) return StepOutcome::kRun;  // the second file
+        return step == failingStep ? outcome : StepOutcome::kRun;
+    });
+    const int result = store.iSaveSects(disk.list.c_str(), 1);
+
+    // The swap is decided once the live folder has been renamed aside.
+    const bool newExpected = failingStep == SaveStep::kRemoveOld ||
+                             (failingStep == SaveStep::kPromoteNew && outcome == StepOutcome::kCrash);
+    if (failingStep == SaveStep::kRemoveOld) EXPECT_EQ(result, 3);
+    else EXPECT_EQ(result, -1);
+
+    CSectInfo loaded;
+    loaded.Init(CSectInfo::kDefaultSects);
+    const int boxes = loaded.iLoadSects(disk.list.c_str());
+    EXPECT_EQ(ImageOf(loaded), newExpected ? newSet : oldSet);
+    EXPECT_EQ(boxes, 3);
+    EXPECT_FALSE(fs::exists(StagingFolderOf(disk.data))) << "the load cleans up";
+    EXPECT_FALSE(fs::exists(RetiredFolderOf(disk.data)));
+
+    // And the store can be saved normally afterwards.
+    store.SetSaveStepHook(nullptr);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 3);
+    CSectInfo again;
+    again.Init(CSectInfo::kDefaultSects);
+    ASSERT_EQ(again.iLoadSects(disk.list.c_str()), 3);
+    EXPECT_EQ(ImageOf(again), newSet);
+}
+
+std::string CrashCaseName(const ::testing::TestParamInfo<std::tuple<SaveStep, StepOutcome>>& info) {
+    static const char* const kSteps[] = {"Recover",   "CreateStaging", "WriteList",  "WriteRows",
+                                         "SyncStaging", "RetireOld",   "PromoteNew", "RemoveOld"};
+    const SaveStep step = std::get<0>(info.param);
+    const StepOutcome outcome = std::get<1>(info.param);
+    return std::string(kSteps[static_cast<int>(step)]) + (outcome == StepOutcome::kFail ? "_Fail" : "_Crash");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, CrashSafeSave,
+    ::testing::Combine(::testing::Values(SaveStep::kRecover, SaveStep::kCreateStaging, SaveStep::kWriteList,
+                                         SaveStep::kWriteRows, SaveStep::kSyncStaging, SaveStep::kRetireOld,
+                                         SaveStep::kPromoteNew, SaveStep::kRemoveOld),
+                       ::testing::Values(StepOutcome::kFail, StepOutcome::kCrash)),
+    CrashCaseName);
+
+TEST(StoreFilesRecovery, HalfDoneSwapsAreFinishedOrRolledBack) {
+    // Folder states a stopped save can leave, built by hand: which set the load must see.
+    struct Case {
+        const char* what;
+        bool live, staged, retired;
+        const char* expected;  // name of the box the load finds; "" = nothing
+    };
+    const Case cases[] = {
+        {"unfinished staging beside the live folder", true, true, false, "old"},
+        {"stopped between the two renames", false, true, true, "new"},
+        {"old folder not yet removed", true, false, true, "new"},
+        {"only the retired folder", false, false, true, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Disk disk;
+        auto writeSet = [&](const std::string& folder, const char* name) {
+            CSectInfo s;
+            s.Init(CSectInfo::kDefaultSects);
+            AddBox(s, name, 1, 0);
+            const std::string scratch = disk.dir.file("scratch");
+            ASSERT_EQ(s.iSaveSects(JoinPath(scratch, "sectlist.ncm").c_str(), 1), 1);
+            fs::rename(scratch, folder);
+        };
+        // "new" is live in the finished states, "old" otherwise.
+        const bool liveIsNew = c.live && c.retired;
+        if (c.live) writeSet(disk.data, liveIsNew ? "new" : "old");
+        if (c.staged) writeSet(StagingFolderOf(disk.data), "new");
+        if (c.retired) writeSet(RetiredFolderOf(disk.data), "old");
+
+        CSectInfo loaded;
+        loaded.Init(CSectInfo::kDefaultSects);
+        ASSERT_EQ(loaded.iLoadSects(disk.list.c_str()), 1);
+        EXPECT_STREQ(loaded.pGetSect(0)->sName, c.expected);
+        EXPECT_TRUE(fs::is_directory(disk.data));
+        EXPECT_FALSE(fs::exists(StagingFolderOf(disk.data)));
+        EXPECT_FALSE(fs::exists(RetiredFolderOf(disk.data)));
+    }
+}
+
+}  // namespace
