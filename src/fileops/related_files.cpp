@@ -8,16 +8,12 @@
 #include "diag/debug_log.h"
 #include "fileops/file_ops.h"
 #include "fileops/trash.h"
+#include "index/walk.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The media extensions, the same set the folder walk takes.
-constexpr std::string_view kMediaExtensions[] = {"wma", "wmv", "asf", "avi", "mpg", "mpeg", "mp3", "ogg",
-                                                 "ogm", "mkv", "mp4", "m4v", "m4a", "mov", "flv", "vob",
-                                                 "mp2", "k3g", "skm", "3gp", "mts", "ts",  "tp",  "m2ts"};
 
 std::size_t NameStart(std::string_view path) {
     const std::size_t separator = path.find_last_of(kPathSeparators);
@@ -63,8 +59,14 @@ std::vector<RelatedName> ListRelated(std::string_view sourcePath) {
 }  // namespace
 
 bool IsMediaExtension(std::string_view extension) {
-    return std::any_of(std::begin(kMediaExtensions), std::end(kMediaExtensions),
-                       [&](std::string_view media) { return EqualsNoCase(extension, media); });
+    // An exact entry of the list, unlike the walk, which matches the ends of names.
+    std::string_view rest = kMediaExtensions;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        if (end > 0 && EqualsNoCase(extension, rest.substr(0, end))) return true;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
 }
 
 std::string_view PathBase(std::string_view path) {
