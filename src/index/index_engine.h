@@ -1,0 +1,69 @@
+// The indexing run without its windows: folder indexing (a counting walk, then an indexing
+// walk), dropped files and the refresh of the current box, each turning files into rows of the
+// store's current box and lines of the list, with progress, status texts and a stop flag.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "index/index_sinks.h"
+#include "index/walk.h"
+
+class CSectInfo;
+
+enum IndexMode : int { kIndexFolder = 1, kIndexDrop = 2, kIndexRefresh = 3 };
+
+// Status-line texts of a run.
+inline constexpr const char* kStatusFinding = "미디어 파일을 검색중입니다.";
+inline constexpr const char* kStatusFoundFormat = "%d개의 미디어 파일을 찾았습니다.";
+inline constexpr const char* kStatusAnalysing = "미디어 파일을 분석중입니다.";
+inline constexpr const char* kStatusRefreshing = "미디어파일의 변경사항을 검색중입니다.";
+inline constexpr const char* kStatusSummaryFormat = "%d file(s), %s.";
+inline constexpr const char* kStatusEmptyBox = "미디어 파일을 추가하십시오.";
+// Progress captions.
+inline constexpr const char* kCaptionFinding = "FINDING MEDIA FILES ...";
+inline constexpr const char* kCaptionIndexing = "INDEXING MEDIA FILES ...";
+
+// One run's parameters. iStop is set to 1 by whoever wants the run to end (Cancel); the worker
+// polls it between files.
+struct IndexRunBlock {
+    std::atomic<int> iStop{0};
+    int iMode = 0;
+    std::string sFolder;                    // mode 1
+    int iRecurse = 0;                       // mode 1: include subfolders
+    std::vector<std::string> droppedPaths;  // mode 2
+};
+
+class CIndexEngine {
+public:
+    CIndexEngine(CSectInfo& store, IndexListSink& list, IndexStatusSink& status);
+
+    // The worker body: runs the block's mode to its end (or to the stop flag), closes the
+    // progress with code 3 and shows the box summary.
+    void RunIndexing(IndexRunBlock& block, IndexProgressSink& progress);
+    // The walk's callback during a folder run: pass 0 counts, pass 1 indexes. Always goes on.
+    int OnFoundMediaFile(FindFileRecord& record);
+    // "N file(s), SIZE." for the current box, or the text asking for files.
+    std::string BoxSummaryText() const;
+    void ShowBoxSummary();
+
+private:
+    void RunFolder(IndexRunBlock& block);
+    void RunDrop(IndexRunBlock& block);
+    void RunRefresh(IndexRunBlock& block);
+    void StartStage(int mode, int64_t total, const char* caption);
+    // Builds the row of one file into the current box and shows it in the list.
+    void IndexOneFile(const std::string& path);
+    void Status(const std::string& text) { m_status.ShowStatus(text); }
+
+    CSectInfo& m_store;
+    IndexListSink& m_list;
+    IndexStatusSink& m_status;
+    IndexProgressSink* m_progress = nullptr;  // during a run
+};
+
+// The dropped-files mode's extension rule: the first entry of the media extension list for which
+// the path holds "." and the entry (letters without regard to case), searched from the end, after
+// the path's first character. The entry, or "" when none.
+std::string DroppedFileExtension(const std::string& path);

@@ -1,0 +1,474 @@
+// The indexing run: folder, dropped files and refresh modes, progress notices, status texts, the
+// stop flag, and running on a worker thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/list_document.h"
+#include "index/index_engine.h"
+#include "index/index_runner.h"
+#include "index/list_document_sink.h"
+#include "index/progress_state.h"
+#include "platform/paths.h"
+#include "store/sect_info.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ByteBuilder;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+namespace fs = std::filesystem;
+
+struct Notice {
+    int code;
+    int64_t value;
+    std::string text;
+    bool operator==(const Notice&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Notice& n) { return os << "(" << n.code << "," << n.value << "," << n.text << ")"; }
+
+// Records what the run reports; safe to call from the worker thread. A hook may act on a notice
+// (for example set the stop flag, as the window's Cancel does).
+class Recorder : public IndexProgressSink, public IndexStatusSink {
+public:
+    void OnProgress(int code, int64_t value, std::string_view text) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_notices.push_back({code, value, std::string(text)});
+        }
+        if (onProgress) onProgress(code, value);
+    }
+    void ShowStatus(const std::string& text) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_status.push_back(text);
+        }
+        if (onStatus) onStatus(text);
+    }
+    std::vector<Notice> notices() const {
+        std::lock_guard lock(m_mutex);
+        return m_notices;
+    }
+    std::vector<std::string> status() const {
+        std::lock_guard lock(m_mutex);
+        return m_status;
+    }
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_notices.clear();
+        m_status.clear();
+    }
+    std::function<void(int, int64_t)> onProgress;
+    std::function<void(const std::string&)> onStatus;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Notice> m_notices;
+    std::vector<std::string> m_status;
+};
+
+// The store, the list document over it and the engine, with a box made current.
+class IndexingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.Init(CSectInfo::kDefaultSects);
+        box = store.iAddSect();
+        document.ShowBox(box);
+    }
+    // A small transport stream file: recognised by its extension, no parser needed.
+    std::string Ts(const std::string& relative, std::size_t packets = 10) {
+        const std::string path = dir.file(relative);
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFile(path, ByteBuilder().fill(188 * packets, 0x47).bytes());
+        return path;
+    }
+    std::vector<std::string> LineNames() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < document.iGetLineCount(); ++i) names.push_back(document.pGetLineRow(i)->sFileName);
+        return names;
+    }
+    void Run(IndexRunBlock& block) { engine.RunIndexing(block, recorder); }
+    void RunFolder(const std::string& folder, int recurse = 1) {
+        IndexRunBlock block;
+        block.iMode = kIndexFolder;
+        block.sFolder = folder;
+        block.iRecurse = recurse;
+        Run(block);
+    }
+
+    TempDir dir;
+    CSectInfo store;
+    int box = -1;
+    CListDocument document{store};
+    CListDocumentSink list{document};
+    Recorder recorder;
+    CIndexEngine engine{store, list, recorder};
+};
+
+TEST_F(IndexingTest, FolderRunCountsThenIndexesWithItsNoticesAndTexts) {
+    for (int i = 0; i < 12; ++i) Ts("sub/f" + std::to_string(i) + ".ts");
+    WriteFile(dir.file("notes.txt"), "not media");
+    RunFolder(dir.str());
+
+    EXPECT_EQ(document.iGetLineCount(), 12);
+    EXPECT_EQ(store.iGetSlotCount(box), 12);
+    // Each row's order of adding is the number of lines when it was built.
+    for (int line = 0; line < 12; ++line) EXPECT_EQ(document.pGetLineRow(line)->iAddedOrder, line);
+
+    std::vector<Notice> expected = {
+        {kProgressMode, 0, ""}, {kProgressTotal, 100, ""}, {kProgressCaption, 0, "FINDING MEDIA FILES ..."}, {kProgressPosition, 0, ""},
+        {kProgressMode, 1, ""}, {kProgressTotal, 12, ""},  {kProgressCaption, 0, "INDEXING MEDIA FILES ..."}, {kProgressPosition, 0, ""},
+    };
+    for (int i = 0; i < 12; ++i) expected.push_back({kProgressPosition, i, ""});
+    expected.push_back({kProgressClose, 0, ""});
+    EXPECT_EQ(recorder.notices(), expected);
+
+    EXPECT_EQ(recorder.status(), (std::vector<std::string>{"미디어 파일을 검색중입니다.", "10개의 미디어 파일을 찾았습니다.",
+                                                           "미디어 파일을 분석중입니다.", "12 file(s), 23KB."}));
+}
+
+TEST_F(IndexingTest, SecondRunOverTheSameFolderAddsNothingButWalksBothPasses) {
+    Ts("a.ts");
+    Ts("b.ts");
+    RunFolder(dir.str());
+    ASSERT_EQ(document.iGetLineCount(), 2);
+    RunFolder(dir.str());
+    EXPECT_EQ(document.iGetLineCount(), 2);
+    EXPECT_EQ(store.iGetSlotCount(box), 2);
+    int indexingStages = 0;
+    for (const Notice& n : recorder.notices())
+        if (n.code == kProgressCaption && n.text == kCaptionIndexing) ++indexingStages;
+    EXPECT_EQ(indexingStages, 2);
+}
+
+TEST_F(IndexingTest, WithoutRecursionOnlyTheFolderItself) {
+    Ts("a.ts");
+    Ts("sub/b.ts");
+    RunFolder(dir.str(), 0);
+    EXPECT_EQ(LineNames(), (std::vector<std::string>{"a.ts"}));
+}
+
+TEST_F(IndexingTest, FilesThatFailTheProbeAreSkipped) {
+    Ts("good.ts");
+    WriteFile(dir.file("bad.mkv"), ByteBuilder().fill(300, 'z').bytes());
+    RunFolder(dir.str());
+    EXPECT_EQ(LineNames(), (std::vector<std::string>{"good.ts"}));
+}
+
+TEST_F(IndexingTest, CancelWhileCountingEndsWithoutAnIndexingPass) {
+    for (int i = 0; i < 25; ++i) Ts("f" + std::to_string(i) + ".ts");
+    IndexRunBlock block;
+    block.iMode = kIndexFolder;
+    block.sFolder = dir.str();
+    block.iRecurse = 1;
+    recorder.onStatus = [&](const std::string& text) {
+        if (text.find("10") == 0) block.iStop = 1;
+    };
+    Run(block);
+    EXPECT_EQ(document.iGetLineCount(), 0);
+    const auto notices = recorder.notices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back(), (Notice{kProgressClose, 0, ""}));
+    for (const Notice& n : notices) EXPECT_NE(n.text, kCaptionIndexing);
+    EXPECT_EQ(recorder.status().back(), "미디어 파일을 추가하십시오.");
+}
+
+TEST_F(IndexingTest, CancelWhileIndexingKeepsTheRowsAlreadyAdded) {
+    for (int i = 0; i < 10; ++i) Ts("f" + std::to_string(i) + ".ts");
+    IndexRunBlock block;
+    block.iMode = kIndexFolder;
+    block.sFolder = dir.str();
+    block.iRecurse = 1;
+    recorder.onProgress = [&](int code, int64_t value) {
+        if (code == kProgressPosition && value == 3 && document.iGetLineCount() == 3) block.iStop = 1;
+    };
+    Run(block);
+    EXPECT_EQ(document.iGetLineCount(), 4) << "the file whose position was posted is still indexed";
+    EXPECT_EQ(recorder.notices().back(), (Notice{kProgressClose, 0, ""}));
+}
+
+TEST_F(IndexingTest, WithoutACurrentBoxFilesAreWalkedButNothingIsAdded) {
+    Ts("a.ts");
+    store.SetCurSect(-1);
+    RunFolder(dir.str());
+    EXPECT_EQ(store.iGetSlotCount(box), 0);
+    EXPECT_EQ(recorder.status().back(), "미디어 파일을 추가하십시오.");
+}
+
+TEST_F(IndexingTest, FolderThatCannotBeWalkedClosesWithoutIndexing) {
+    RunFolder(dir.file("missing"));
+    const auto notices = recorder.notices();
+    ASSERT_EQ(notices.size(), 5u);
+    EXPECT_EQ(notices.back(), (Notice{kProgressClose, 0, ""}));
+}
+
+TEST_F(IndexingTest, DropIndexesMediaFilesOnlyAndNeverFolders) {
+    const std::string a = Ts("a.ts");
+    WriteFile(dir.file("b.txt"), "text");
+    fs::create_directories(dir.file("folder.ts"));
+    Ts("folder.ts/inside.ts");
+    IndexRunBlock block;
+    block.iMode = kIndexDrop;
+    block.droppedPaths = {a, dir.file("b.txt"), dir.file("folder.ts"), dir.file("gone.ts")};
+    Run(block);
+    EXPECT_EQ(LineNames(), (std::vector<std::string>{"a.ts"}));
+
+    const std::vector<Notice> expected = {
+        {kProgressMode, 1, ""},     {kProgressTotal, 4, ""},    {kProgressCaption, 0, "INDEXING MEDIA FILES ..."},
+        {kProgressPosition, 0, ""}, {kProgressPosition, 0, ""}, {kProgressPosition, 1, ""},
+        {kProgressPosition, 2, ""}, {kProgressPosition, 3, ""}, {kProgressClose, 0, ""},
+    };
+    EXPECT_EQ(recorder.notices(), expected);
+    EXPECT_EQ(recorder.status(), (std::vector<std::string>{"미디어 파일을 분석중입니다.", "1 file(s), 2KB."}));
+}
+
+TEST_F(IndexingTest, DropStopsAtTheStopFlag) {
+    IndexRunBlock block;
+    block.iMode = kIndexDrop;
+    for (int i = 0; i < 5; ++i) block.droppedPaths.push_back(Ts("f" + std::to_string(i) + ".ts"));
+    recorder.onProgress = [&](int code, int64_t value) {
+        if (code == kProgressPosition && value == 2) block.iStop = 1;
+    };
+    Run(block);
+    EXPECT_EQ(document.iGetLineCount(), 3);
+}
+
+TEST(DroppedFileExtension, FirstListEntryFoundFromTheEndAfterTheFirstCharacter) {
+    struct Case {
+        const char* path;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"/m/a.MP3", "mp3"},       {"/m/b.txt", ""},          {"/m/c.mpeg", "mpeg"}, {"/m/d.m2ts", "m2ts"},
+        {"/m/e.ts", "ts"},         {".avi", ""},              {"/x.avi", "avi"},     {"/m/shorts", ""},
+        // The rule looks for the text anywhere in the path, as the drop handling always did.
+        {"/m/clip.avi.part", "avi"}, {"/in.wmv/f.mp4", "wmv"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DroppedFileExtension(c.path), c.entry) << c.path;
+}
+
+TEST_F(IndexingTest, RefreshDropsMissingAndEmptiedFilesAndReprobesChangedOnes) {
+    const std::string kept = Ts("kept.ts");
+    const std::string gone = Ts("gone.ts");
+    const std::string emptied = Ts("emptied.ts");
+    const std::string changed = Ts("changed.ts");
+    RunFolder(dir.str());
+    ASSERT_EQ(document.iGetLineCount(), 4);
+    document.SortByMenu(MenuSort::kFolderName);  // lines in another order than the slots
+    const MediaRow keptBefore = *store.pGetRow(box, store.iFindRow(kept, box));
+
+    fs::remove(gone);
+    WriteFile(emptied, "");
+    WriteFile(changed, ByteBuilder().fill(188 * 30, 0x47).bytes());
+    fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::hours(1));
+
+    IndexRunBlock block;
+    block.iMode = kIndexRefresh;
+    recorder.Clear();
+    Run(block);
+
+    std::vector<std::string> names = LineNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"changed.ts", "kept.ts"}));
+    EXPECT_EQ(store.iFindRow(gone, box), -1) << "the row of a dropped line is deleted";
+    EXPECT_EQ(store.iFindRow(emptied, box), -1);
+
+    const int changedSlot = store.iFindRow(changed, box);
+    ASSERT_GE(changedSlot, 0);
+    const MediaRow* changedRow = store.pGetRow(box, changedSlot);
+    EXPECT_EQ(changedRow->llFileSize, 188 * 30);
+    int changedLine = -1;
+    for (int i = 0; i < document.iGetLineCount(); ++i)
+        if (document.iGetLineSlot(i) == changedSlot) changedLine = i;
+    ASSERT_GE(changedLine, 0);
+    // Lines were checked from the last up; a changed row takes the line it had when it was checked.
+    EXPECT_GE(changedRow->iAddedOrder, changedLine);
+
+    const MediaRow* keptAfter = store.pGetRow(box, store.iFindRow(kept, box));
+    EXPECT_EQ(std::memcmp(keptAfter, &keptBefore, sizeof(MediaRow)), 0) << "an unchanged file's row is left alone";
+
+    const auto notices = recorder.notices();
+    EXPECT_EQ(notices[0], (Notice{kProgressMode, 1, ""}));
+    EXPECT_EQ(notices[1], (Notice{kProgressTotal, 4, ""}));
+    EXPECT_EQ(notices.back(), (Notice{kProgressClose, 0, ""}));
+    EXPECT_EQ(recorder.status().front(), "미디어파일의 변경사항을 검색중입니다.");
+}
+
+TEST_F(IndexingTest, RefreshGivesAChangedFileItsLineAsOrderOfAdding) {
+    Ts("a.ts");
+    Ts("b.ts");
+    const std::string c = Ts("c.ts");
+    RunFolder(dir.str());
+    ASSERT_EQ(document.iGetLineCount(), 3);
+    document.SortList(listcol::kAddedOrder, false);  // ascending: line = order of adding
+    document.SortList(listcol::kAddedOrder, false);  // descending: c first
+    int line = -1;
+    for (int i = 0; i < 3; ++i)
+        if (std::string(document.pGetLineRow(i)->sFileName) == "c.ts") line = i;
+    ASSERT_GE(line, 0);
+    WriteFile(c, ByteBuilder().fill(188 * 2, 0x47).bytes());
+    IndexRunBlock block;
+    block.iMode = kIndexRefresh;
+    Run(block);
+    EXPECT_EQ(document.pGetLineRow(line)->iAddedOrder, line);
+    EXPECT_EQ(document.pGetLineRow(line)->llFileSize, 188 * 2);
+}
+
+TEST_F(IndexingTest, RefreshWithoutACurrentBoxOnlyCloses) {
+    Ts("a.ts");
+    RunFolder(dir.str());
+    store.SetCurSect(-1);
+    recorder.Clear();
+    IndexRunBlock block;
+    block.iMode = kIndexRefresh;
+    Run(block);
+    EXPECT_EQ(recorder.notices(), (std::vector<Notice>{{kProgressClose, 0, ""}}));
+    EXPECT_EQ(recorder.status(), (std::vector<std::string>{"미디어파일의 변경사항을 검색중입니다.", "미디어 파일을 추가하십시오."}));
+}
+
+TEST_F(IndexingTest, BoxSummaryNamesTheLinesAndTheBoxSize) {
+    EXPECT_EQ(engine.BoxSummaryText(), "미디어 파일을 추가하십시오.");
+    Ts("a.ts", 6000);  // 1,128,000 bytes
+    RunFolder(dir.str());
+    EXPECT_EQ(engine.BoxSummaryText(), "1 file(s), 2MB.");
+    engine.ShowBoxSummary();
+    EXPECT_EQ(recorder.status().back(), "1 file(s), 2MB.");
+}
+
+TEST(ProgressState, FollowsTheNoticesOfARun) {
+    struct Case {
+        int64_t total, position;
+        const char* text;
+        int blocks;
+    };
+    const Case cases[] = {
+        {4, 0, "00%", 0}, {4, 1, "25%", 5}, {3, 2, "66%", 13}, {4, 4, "00%", 20}, {0, 3, "00%", 0}, {200, 1, "00%", 0},
+    };
+    for (const Case& c : cases) {
+        CProgressState state;
+        state.OnProgress(kProgressTotal, c.total, {});
+        state.OnProgress(kProgressPosition, c.position, {});
+        EXPECT_EQ(state.PercentText(), c.text) << c.total << "/" << c.position;
+        EXPECT_EQ(state.FilledBlocks(), c.blocks) << c.total << "/" << c.position;
+    }
+    CProgressState state;
+    state.OnProgress(kProgressMode, 0, {});
+    EXPECT_TRUE(state.BusyMode());
+    state.OnProgress(kProgressMode, 1, {});
+    EXPECT_FALSE(state.BusyMode());
+    state.OnProgress(kProgressCaption, 0, "INDEXING MEDIA FILES ...");
+    EXPECT_EQ(state.Caption(), "INDEXING MEDIA FILES ...");
+    state.OnProgress(kProgressDisableCancel, 0, {});
+    EXPECT_FALSE(state.CancelEnabled());
+    state.OnProgress(kProgressEnableCancel, 0, {});
+    EXPECT_TRUE(state.CancelEnabled());
+    state.OnProgress(kProgressPosition, 9, {});
+    state.OnProgress(kProgressTotal, 50, {});
+    EXPECT_EQ(state.Position(), 0) << "a new total starts the stage over";
+    EXPECT_FALSE(state.Closed());
+    state.OnProgress(kProgressClose, 0, {});
+    EXPECT_TRUE(state.Closed());
+}
+
+// The list sink can hold the worker inside a run, so a test decides when it may go on.
+class GatedList : public CListDocumentSink {
+public:
+    using CListDocumentSink::CListDocumentSink;
+    int ShowRow(int box, int slot, int line) override {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+        return CListDocumentSink::ShowRow(box, slot, line);
+    }
+    void WaitEntered() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_entered; });
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
+TEST_F(IndexingTest, RunnerRunsOneWorkerAtATimeAndStopsItOnRequest) {
+    for (int i = 0; i < 5; ++i) Ts("f" + std::to_string(i) + ".ts");
+    GatedList gated(document);
+    CIndexEngine gatedEngine(store, gated, recorder);
+    CIndexRunner runner(gatedEngine);
+    EXPECT_FALSE(runner.StartRefresh(0, recorder)) << "nothing to refresh";
+    EXPECT_FALSE(runner.StartDropIndexing({}, recorder)) << "nothing dropped";
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, recorder));
+    gated.WaitEntered();  // the worker is inside the first file
+    EXPECT_TRUE(runner.IsBusy());
+    EXPECT_FALSE(runner.StartFolderIndexing(dir.str(), 1, recorder)) << "a second run is refused";
+    runner.RequestStop();
+    gated.Open();
+    int pumps = 0;
+    EXPECT_TRUE(runner.WaitIndexThread([&] { ++pumps; }));
+    EXPECT_FALSE(runner.IsBusy());
+    EXPECT_EQ(document.iGetLineCount(), 1) << "the run ended after the file it was in";
+    EXPECT_EQ(recorder.notices().back(), (Notice{kProgressClose, 0, ""}));
+}
+
+TEST_F(IndexingTest, RunnerRunsToTheEndWhenNotStopped) {
+    for (int i = 0; i < 3; ++i) Ts("f" + std::to_string(i) + ".ts");
+    CIndexRunner runner(engine);
+    std::atomic<bool> closed{false};
+    recorder.onProgress = [&](int code, int64_t) {
+        if (code == kProgressClose) closed = true;
+    };
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, recorder));
+    while (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the progress window's modal loop
+    EXPECT_TRUE(runner.WaitIndexThread());
+    EXPECT_EQ(document.iGetLineCount(), 3);
+    ASSERT_TRUE(runner.StartRefresh(document.iGetLineCount(), recorder)) << "idle again";
+    EXPECT_TRUE(runner.WaitIndexThread());
+}
+
+TEST(IndexRunnerTimeout, WorkerThatDoesNotEndIsLeftBehindAndTheRunnerIsIdle) {
+    // These outlive the test: the worker left behind still uses them until it is let go.
+    static TempDir dir;
+    static CSectInfo store;
+    static CListDocument document(store);
+    static GatedList gated(document);
+    static Recorder recorder;
+    static CIndexEngine engine(store, gated, recorder);
+    store.Init(CSectInfo::kDefaultSects);
+    document.ShowBox(store.iAddSect());
+    WriteFile(dir.file("a.ts"), ByteBuilder().fill(188, 0x47).bytes());
+    std::atomic<bool> finished{false};
+    recorder.onStatus = [&](const std::string& text) {
+        if (text.find("file(s)") != std::string::npos) finished = true;
+    };
+
+    CIndexRunner runner(engine);
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, recorder));
+    gated.WaitEntered();
+    EXPECT_FALSE(runner.WaitIndexThread({}, 3, 1));
+    EXPECT_FALSE(runner.IsBusy());
+    gated.Open();
+    while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    recorder.onStatus = nullptr;
+}
+
+}  // namespace
