@@ -93,8 +93,6 @@ std::string PathCellText(const MediaRow& row) {
     return text;
 }
 
-std::string RowFullPath(const MediaRow& row) { return JoinPath(Field(row.sDirectory), Field(row.sFileName)); }
-
 std::string_view PathCellFolder(std::string_view cell) {
     const std::size_t tab = cell.find('\t');
     return tab == std::string_view::npos ? cell : cell.substr(0, tab);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "store/media_row.h"
+#include "store/row_path.h"  // RowFullPath
 
 namespace listcol {
 inline constexpr int kName = 0;
@@ -71,8 +72,6 @@ std::string RowCellText(const MediaRow& row, int slot, int column, bool simple);
 // Column 13's text: the folder with its trailing separator, a tab, the name. The tab sorts a
 // folder's own files before those of its subfolders.
 std::string PathCellText(const MediaRow& row);
-// The full path of the row's file (folder, separator, name).
-std::string RowFullPath(const MediaRow& row);
 
 // Column 13 back into parts: the folder with its trailing separator (the text up to the tab), and
 // the full path (the text without the tab).
