@@ -64,7 +64,11 @@ AsfWindow AsfWindow::Fixed(std::FILE* file, int64_t from, int64_t window) {
     window = std::min(window, kAsfMaxHeaderReach);
     w.from_ = from;
     w.limit_ = from + window;
-    w.bytes_ = ReadBlock(file, from, static_cast<std::size_t>(window + 16 + kAsfFieldReach));
+    // Ask for no more than the file holds, so a window over a short file allocates only that.
+    int64_t want = window + 16 + kAsfFieldReach;
+    const int64_t length = FileLength64(file);
+    if (length >= 0) want = std::min(want, std::max<int64_t>(length - from, 0));
+    if (want > 0) w.bytes_ = ReadBlock(file, from, static_cast<std::size_t>(want));
     return w;
 }
 
@@ -73,10 +77,17 @@ int64_t AsfWindow::Find(const AsfId& id, int64_t at) const {
     const std::size_t begin = static_cast<std::size_t>(at - from_);
     const std::size_t end = std::min(bytes_.size(), static_cast<std::size_t>(limit_ - from_) + id.size());
     if (begin >= end) return -1;
-    const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(begin);
-    const auto last = bytes_.begin() + static_cast<std::ptrdiff_t>(end);
-    const auto it = std::search(first, last, id.begin(), id.end());
-    return it == last ? -1 : from_ + (it - bytes_.begin());
+    // memchr for the first byte, then compare the rest: identifiers are rare in the bytes around them.
+    const uint8_t* base = bytes_.data();
+    const uint8_t* p = base + begin;
+    const uint8_t* const stop = base + end;
+    while (static_cast<std::size_t>(stop - p) >= id.size()) {
+        p = static_cast<const uint8_t*>(std::memchr(p, id[0], static_cast<std::size_t>(stop - p) - id.size() + 1));
+        if (!p) return -1;
+        if (std::memcmp(p + 1, id.data() + 1, id.size() - 1) == 0) return from_ + (p - base);
+        ++p;
+    }
+    return -1;
 }
 
 std::span<const uint8_t> AsfWindow::Bytes(int64_t offset, std::size_t n) const {
