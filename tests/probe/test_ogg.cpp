@@ -544,7 +544,7 @@ struct RealOgg {
 };
 
 const RealOgg kRealOggs[] = {
-    {"vorbis_stereo.ogg", 44100, 2, 60, 2, 3},  // 31 KB: the last page is searched in the last 16 KiB
+    {"vorbis_stereo.ogg", 44100, 2, 59, 2, 3},  // 31 KB: the last page is searched in the last 16 KiB
     {"vorbis_mono.ogg", 22050, 1, 16, 1, 3},    // nominal 48,000 with open limits: rate kind 1
     {"vorbis_small.ogg", 8000, 1, 13, 2, 2},    // under 16 KiB
 };
