@@ -635,6 +635,8 @@ TEST(QuicktimeRealFiles, FieldsMatchFfprobe) {
         {"mpeg4.mp4", kMediaM4v, 2, 10, "(none)", 0, 0, "mp4v", 64, 48},
         {"hevc.mp4", kMediaM4v, 2, 10, "(none)", 0, 0, "hev1", 64, 48},
         {"mp3.mp4", kMediaM4a, 2, 0, "mp4a", 44100, 2, "(none)", 0, 0},
+        {"aac_96k.mp4", kMediaM4a, 1, 0, "mp4a", 96000, 1, "(none)", 0, 0},
+        {"aac_51.mov", kMediaM4a, 1, 0, "mp4a", 48000, 6, "(none)", 0, 0},
     };
     for (const Case& c : cases) {
         const std::string path = FixturePath(std::string("mp4/") + c.name);
@@ -676,7 +678,7 @@ TEST(QuicktimeRealFiles, Mp3InMp4KeepsTheFrameBitRate) {
 TEST(QuicktimeRealFiles, TruncatedCopiesFailCleanly) {
     const char* const names[] = {"h264_aac.mp4", "audio_first_faststart.mp4", "aac_mono.m4a", "tmcd.mov",
                                  "chapters.mp4", "fragmented.mp4",            "h263.3gp",     "mpeg4.mp4",
-                                 "hevc.mp4",     "mp3.mp4"};
+                                 "hevc.mp4",     "mp3.mp4",                   "aac_96k.mp4",  "aac_51.mov"};
     for (const char* name : names) {
         const Bytes whole = ReadFile(FixturePath(std::string("mp4/") + name));
         for (std::size_t cut : {std::size_t{1}, std::size_t{8}, std::size_t{30}, std::size_t{200}, whole.size() / 3,
