@@ -150,15 +150,15 @@ AsfAnswer AsfStreamQueryIn(const AsfWindow& w, int code) {
         const std::span<const uint8_t> type = w.Bytes(object + 24, 16);
         if (type.empty()) return {};
         at = object + 40;
-        const std::string text = GuidToText(type.data());
-        if (text == kAsfAudioStreamType) {
+        // Compared in the on-disk layout: the same as comparing the GUID texts, without formatting them.
+        if (std::equal(type.begin(), type.end(), AsfAudioStreamTypeId().begin())) {
             audio = true;
             if (code == SPVAL_HAS_AUDIO) break;
             if (code >= 101 && code <= 199) {
                 selected = object;
                 break;
             }
-        } else if (text == kAsfVideoStreamType) {
+        } else if (std::equal(type.begin(), type.end(), AsfVideoStreamTypeId().begin())) {
             video = true;
             if (code == SPVAL_HAS_VIDEO) break;
             if (code >= 201 && code <= 299) {

@@ -43,6 +43,16 @@ const AsfId& AsfIdOf(AsfObject object) {
     return kIds[static_cast<int>(object)];
 }
 
+const AsfId& AsfAudioStreamTypeId() {
+    static const AsfId kId = IdFromText(kAsfAudioStreamType);
+    return kId;
+}
+
+const AsfId& AsfVideoStreamTypeId() {
+    static const AsfId kId = IdFromText(kAsfVideoStreamType);
+    return kId;
+}
+
 AsfWindow AsfWindow::ForSearch(std::FILE* file, int64_t from) {
     if (!file || from < 0) return {};
     uint64_t headerSize = 0;
@@ -88,6 +98,13 @@ int64_t AsfWindow::Find(const AsfId& id, int64_t at) const {
         ++p;
     }
     return -1;
+}
+
+int64_t AsfWindow::Find(AsfObject object, int64_t at) const {
+    if (at != from_) return Find(AsfIdOf(object), at);
+    int64_t& kept = firstFound_[static_cast<std::size_t>(object)];
+    if (kept == -2) kept = Find(AsfIdOf(object), at);
+    return kept;
 }
 
 std::span<const uint8_t> AsfWindow::Bytes(int64_t offset, std::size_t n) const {

@@ -18,6 +18,9 @@ const AsfId& AsfIdOf(AsfObject object);
 
 inline constexpr const char* kAsfAudioStreamType = "F8699E40-5B4D-11CF-A8FD-00805F5C442B";
 inline constexpr const char* kAsfVideoStreamType = "BC19EFC0-5B4D-11CF-A8FD-00805F5C442B";
+// The stream type texts above in the on-disk layout.
+const AsfId& AsfAudioStreamTypeId();
+const AsfId& AsfVideoStreamTypeId();
 
 // Every fixed field of an object lies within this many bytes after its identifier, so a window
 // holds the fields of any object it finds.
@@ -44,7 +47,9 @@ public:
     // Offset of the first identifier that starts at or after `at` and no later than the search
     // limit; -1 when there is none.
     int64_t Find(const AsfId& id, int64_t at) const;
-    int64_t Find(AsfObject object, int64_t at) const { return Find(AsfIdOf(object), at); }
+    // The same by object; the first search of each object from the window's start is kept, as a
+    // probe asks for the same objects many times.
+    int64_t Find(AsfObject object, int64_t at) const;
 
     // The n bytes at an absolute offset, or an empty span when they are not all in the window.
     std::span<const uint8_t> Bytes(int64_t offset, std::size_t n) const;
@@ -58,4 +63,5 @@ private:
     int64_t limit_ = -1;  // last offset an identifier may start at
     int64_t headerStart_ = -1;
     std::vector<uint8_t> bytes_;  // from from_ on
+    mutable std::array<int64_t, 6> firstFound_ = {-2, -2, -2, -2, -2, -2};  // -2: not searched yet
 };
