@@ -1,0 +1,232 @@
+// tovalux-box as a user runs it, in a temporary folder as the current folder: the commands, what
+// they leave in data/, and errors that change nothing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/sect_info.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ByteBuilder;
+using testing_support::Bytes;
+using testing_support::FixturePath;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+};
+
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Everything in data/ (and its siblings), by relative path: what must not change after an error.
+std::map<std::string, Bytes> Snapshot(const fs::path& top) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+        if (entry.is_regular_file() && entry.path().string().find("data") != std::string::npos)
+            files[fs::relative(entry.path(), top).string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+class BoxTool : public ::testing::Test {
+protected:
+    // Runs the tool with `work` as its current folder.
+    RunResult Box(const std::vector<std::string>& args) {
+        std::string command = "cd " + Quote(work.str()) + " && " + Quote(std::string(TOVALUX_BINARY_DIR) + "/tovalux-box");
+        for (const std::string& a : args) command += " " + Quote(a);
+        command += " 2>" + Quote(capture.file("err"));
+        RunResult r;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return r;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+        const int raw = pclose(pipe);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const Bytes err = ReadFile(capture.file("err"));
+        r.err.assign(err.begin(), err.end());
+        return r;
+    }
+    // A media folder of three transport streams and two real files.
+    std::string MakeMedia() {
+        const std::string media = work.file("media");
+        fs::create_directories(media + "/sub");
+        for (int i = 1; i <= 3; ++i) WriteFile(media + "/f" + std::to_string(i) + ".ts", ByteBuilder().fill(1880, 0x47).bytes());
+        fs::copy_file(FixturePath("mkv/h264_aac.mkv"), media + "/sub/clip.mkv");
+        fs::copy_file(FixturePath("mp4/aac_mono.m4a"), media + "/sub/song.m4a");
+        WriteFile(media + "/readme.txt", "not media");
+        return media;
+    }
+    TempDir work;
+    TempDir capture;
+};
+
+TEST_F(BoxTool, BoxesAreMadeListedRenamedAndDeletedInPaneOrder) {
+    EXPECT_EQ(Box({"list"}).out, "");
+    ASSERT_EQ(Box({"new", "Movies"}).status, 0);
+    ASSERT_EQ(Box({"new", "Music"}).status, 0);
+    ASSERT_EQ(Box({"new", "영화"}).status, 0);
+    EXPECT_EQ(Box({"list"}).out, "0\tMovies\t0\t\n1\tMusic\t0\t\n2\t영화\t0\t\n");
+    ASSERT_EQ(Box({"delete", "Movies"}).status, 0);
+    ASSERT_EQ(Box({"new", "Clips"}).status, 0);  // takes the freed table position, but the pane's last line
+    ASSERT_EQ(Box({"rename", "Music", "Songs"}).status, 0);
+    EXPECT_EQ(Box({"list"}).out, "0\tSongs\t0\t\n1\t영화\t0\t\n2\tClips\t0\t\n");
+    EXPECT_EQ(ReadFile(work.file("data/sectlist.ncm")).size(), 3 * sizeof(SectHeader));
+}
+
+TEST_F(BoxTool, IndexShowSearchAndExportAFolder) {
+    const std::string media = MakeMedia();
+    ASSERT_EQ(Box({"new", "Movies"}).status, 0);
+    const RunResult indexed = Box({"index", "Movies", "media"});
+    ASSERT_EQ(indexed.status, 0) << indexed.err;
+    EXPECT_EQ(indexed.out, "5 file(s) added; 5 file(s), 33KB.\n");
+    EXPECT_EQ(indexed.err, "") << "no progress bar without a terminal";
+    EXPECT_EQ(Box({"list"}).out, "0\tMovies\t5\t33KB\n");
+
+    const RunResult shown = Box({"show", "Movies", "--sort", "folder"});
+    ASSERT_EQ(shown.status, 0);
+    const auto lines = shown.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "f1.ts\tmts\t\t\t\t\t\t\t\t\t2KB\t\t");
+    EXPECT_EQ(lines[3].substr(0, lines[3].find('\t')), "clip.mkv");
+    EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), '\t'), 12) << "13 visible columns";
+    EXPECT_NE(lines[3].find("\t160\t120\t"), std::string::npos) << lines[3];
+    EXPECT_EQ(lines[4].substr(0, lines[4].find('\t')), "song.m4a");
+
+    const RunResult simple = Box({"show", "Movies", "--simple", "--sort", "folder"});
+    ASSERT_EQ(simple.lines().size(), 5u);
+    EXPECT_EQ(simple.lines()[0].substr(0, simple.lines()[0].rfind('\t')), "f1.ts\tmts\t2KB");
+
+    const RunResult found = Box({"search", "Movies", "clip", "song"});
+    ASSERT_EQ(found.status, 0);
+    std::vector<std::string> names;
+    for (const std::string& line : found.lines()) names.push_back(line.substr(0, line.find('\t')));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"clip.mkv", "song.m4a"}));
+
+    const RunResult exported = Box({"export", "Movies", capture.str()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string path = exported.out.substr(0, exported.out.size() - 1);
+    EXPECT_EQ(path, capture.file("Movies000.xls"));
+    const Bytes xls = ReadFile(path);
+    const std::string text(xls.begin(), xls.end());
+    EXPECT_EQ(text.rfind("F.NAME\tF.TYPE\t", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+}
+
+TEST_F(BoxTool, SecondIndexAddsNothingAndNoRecurseStaysInTheFolder) {
+    MakeMedia();
+    Box({"new", "A"});
+    Box({"new", "B"});
+    EXPECT_EQ(Box({"index", "B", "media", "--no-recurse"}).out, "3 file(s) added; 3 file(s), 6KB.\n");
+    EXPECT_EQ(Box({"index", "B", "media/"}).out, "2 file(s) added; 5 file(s), 33KB.\n");
+    EXPECT_EQ(Box({"index", "B", work.file("media")}).out, "0 file(s) added; 5 file(s), 33KB.\n");
+    EXPECT_EQ(Box({"list"}).out, "0\tA\t0\t\n1\tB\t5\t33KB\n");
+}
+
+TEST_F(BoxTool, AddTakesMediaFilesOnlyAndRefreshDropsMissingOnes) {
+    const std::string media = MakeMedia();
+    Box({"new", "A"});
+    const RunResult added = Box({"add", "A", "media/f1.ts", "media/readme.txt", "media/sub", work.file("media/f2.ts")});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "2 file(s) added; 2 file(s), 4KB.\n");
+
+    fs::remove(media + "/f1.ts");
+    WriteFile(media + "/f2.ts", ByteBuilder().fill(188 * 100, 0x47).bytes());
+    const RunResult refreshed = Box({"refresh", "A"});
+    ASSERT_EQ(refreshed.status, 0);
+    EXPECT_EQ(refreshed.out, "1 file(s) dropped; 1 file(s), 19KB.\n");
+    EXPECT_EQ(Box({"show", "A"}).lines(), (std::vector<std::string>{"f2.ts\tmts\t\t\t\t\t\t\t\t\t19KB\t\t"}));
+}
+
+TEST_F(BoxTool, StoreFilesSurviveALoadAndSaveUnchanged) {
+    MakeMedia();
+    Box({"new", "A"});
+    Box({"new", "B"});
+    Box({"index", "A", "media"});
+    Box({"add", "B", "media/f1.ts"});
+    Box({"refresh", "A"});
+    const auto before = Snapshot(work.path());
+    ASSERT_EQ(before.size(), 3u);  // sectlist.ncm and two row files
+    // A rename there and back loads and saves the whole store twice.
+    ASSERT_EQ(Box({"rename", "A", "Z"}).status, 0);
+    ASSERT_EQ(Box({"rename", "Z", "A"}).status, 0);
+    EXPECT_EQ(Snapshot(work.path()), before);
+}
+
+TEST_F(BoxTool, ErrorsPrintOneLineExitNonZeroAndChangeNothing) {
+    MakeMedia();
+    Box({"new", "A"});
+    Box({"index", "A", "media"});
+    const auto before = Snapshot(work.path());
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // a part of the line
+    };
+    const Case cases[] = {
+        {{"index", "Nope", "media"}, "no media box named 'Nope'"},
+        {{"index", "A", "missing"}, "cannot read folder 'missing'"},
+        {{"index", "A", "media/f1.ts"}, "cannot read folder"},
+        {{"add", "A", "media/f1.ts", "nothing.ts"}, "no such file 'nothing.ts'"},
+        {{"new", "A"}, "already exists"},
+        {{"new", std::string(256, 'n')}, "at most 255"},
+        {{"rename", "A", ""}, "cannot be empty"},
+        {{"delete", "A"}, "last media box"},
+        {{"export", "A", "no/such/folder"}, "no such folder"},
+        {{"show", "A", "--sort", "size"}, "unknown sort 'size'"},
+        {{"show", "A", "--colour"}, "unknown option '--colour'"},
+        {{"refresh"}, "wrong arguments for 'refresh'"},
+        {{"search", "A"}, "wrong arguments for 'search'"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{}, "no command given"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Box(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_NE(r.status, 0) << shown;
+        EXPECT_EQ(r.err.rfind("tovalux-box: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(Snapshot(work.path()), before) << shown;
+    }
+}
+
+TEST_F(BoxTool, FailedSaveIsReportedAndTheFolderIsLeftAlone) {
+    const std::string blocker = "a file where the data folder should be";
+    WriteFile(work.file("data"), blocker);
+    const RunResult r = Box({"new", "A"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("could not save"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(work.file("data")).size(), blocker.size());
+}
+
+TEST_F(BoxTool, HelpGoesToStandardOutput) {
+    const RunResult r = Box({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: tovalux-box", 0), 0u);
+}
+
+}  // namespace
