@@ -105,7 +105,8 @@ void QuicktimeReadMovieExtends(QuicktimeWalk& walk, AtomBytes payload) {
         if (type == "mehd" && child.size() >= 8) {
             walk.mehdDuration = VersionedTime(child);
         } else if (type == "trex" && child.size() >= 16 && walk.trexDefaults.size() < kQuicktimeMaxTracks) {
-            walk.trexDefaults.push_back({static_cast<uint32_t>(BeAt(child, 4, 4)), static_cast<uint32_t>(BeAt(child, 12, 4))});
+            walk.trexDefaults.push_back(
+                {static_cast<uint32_t>(BeAt(child, 4, 4)), static_cast<uint32_t>(BeAt(child, 12, 4))});
         }
         return true;
     });

@@ -67,9 +67,11 @@ struct QuicktimeWalk {
     void MarkVideo(QuicktimeTrack& track);
 };
 
-// One atom's contents (after its header). Returns 1, a container walk's result, or -8000.
+// One atom's contents (after its header) at file offset `offset`. Returns 1 or a container
+// walk's result. Running out of memory throws std::bad_alloc; the file walk turns it into -8000.
 int QuicktimeParseAtom(QuicktimeWalk& walk, std::string_view type, AtomBytes payload, int64_t offset);
-// Walks a container's payload as a sequence of child atoms; returns 1, or 0 on failure.
+// Walks a container's payload as a sequence of child atoms. A child that does not fit, or an
+// empty one, ends the walk without failing, so this returns 1.
 int QuicktimeParseContainerAtom(QuicktimeWalk& walk, AtomBytes payload, int64_t offset);
 
 // Calls fn(type, payload) for each child atom of a payload (32-bit sizes). Stops at a child that

@@ -278,9 +278,9 @@ TEST(QuicktimeWalk, StartsAfterTheTagAndCountsItOutOfTheBitRate) {
 
 TEST(QuicktimeWalk, EmptyChildEndsItsContainer) {
     // An 8-byte child ends the walk of its container: the media after the empty "edts" is not read.
+    const Bytes stbl = Atom("stbl", Stsd({VideoEntry("avc1", 0)}));
     const Bytes track = Atom("trak", Cat({Tkhd(1, 64, 48), Atom("edts"),
-                                          Atom("mdia", Cat({Mdhd(600, 6000), Hdlr("vide"),
-                                                            Atom("minf", Atom("stbl", Stsd({VideoEntry("avc1", 0)})))}))}));
+                                          Atom("mdia", Cat({Mdhd(600, 6000), Hdlr("vide"), Atom("minf", stbl)}))}));
     const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 1000), track})));
     EXPECT_EQ(p.r.iDuration, 1);
     ASSERT_TRUE(p.r.pVideo);  // the track header before it was read, the sample entry was not
@@ -294,7 +294,8 @@ TEST(QuicktimeWalk, DeepNestingIsNotFollowed) {
     constexpr uint32_t kLevels = 100000;
     const Bytes deepest = Mvhd(1000, 9000);
     ByteBuilder nested;
-    for (uint32_t i = 0; i < kLevels; ++i) nested.be32(8 * (kLevels - i) + static_cast<uint32_t>(deepest.size())).str("udta");
+    for (uint32_t i = 0; i < kLevels; ++i)
+        nested.be32(8 * (kLevels - i) + static_cast<uint32_t>(deepest.size())).str("udta");
     nested.raw(deepest);
     const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 3000), nested.bytes()})));
     EXPECT_EQ(p.rc, 1);
@@ -368,7 +369,8 @@ TEST(QuicktimeTracks, KindComesFromTheMediaHandler) {
          Trak(Tkhd(1), Mdhd(600, 1200), Hdlr("soun", "mhlr"), Stsd({AudioEntry("sowt", 0x6170706C, 2, 48000)})),
          "sowt", "(none)"},
         {"a QuickTime component type before the handler",
-         Trak(Tkhd(1, 176, 144), Mdhd(600, 1200), Hdlr("vide", "mhlr"), Stsd({VideoEntry("SVQ3", 0)})), "(none)", "SVQ3"},
+         Trak(Tkhd(1, 176, 144), Mdhd(600, 1200), Hdlr("vide", "mhlr"), Stsd({VideoEntry("SVQ3", 0)})), "(none)",
+         "SVQ3"},
         {"a timecode track after the media tracks is skipped",
          Cat({VideoTrack(), AudioTrack(2, mp4a), textTrack(3, "tmcd", "tmcd")}), "mp4a", "avc1"},
         {"a chapter text track is skipped", Cat({VideoTrack(), AudioTrack(2, mp4a), textTrack(3, "text", "text")}),
@@ -396,10 +398,8 @@ TEST(QuicktimeTracks, KindComesFromTheMediaHandler) {
 
 TEST(QuicktimeTracks, OnlyTheHandlerDirectlyInMdiaCounts) {
     // QuickTime's data handler inside "minf" is no media handler: the vendor rule applies.
-    const Bytes track = Atom(
-        "trak", Cat({Tkhd(1, 64, 48),
-                     Atom("mdia", Cat({Mdhd(600, 1200),
-                                       Atom("minf", Cat({Hdlr("alis", "dhlr"), Atom("stbl", Stsd({VideoEntry("jpeg", 0)}))}))}))}));
+    const Bytes minf = Atom("minf", Cat({Hdlr("alis", "dhlr"), Atom("stbl", Stsd({VideoEntry("jpeg", 0)}))}));
+    const Bytes track = Atom("trak", Cat({Tkhd(1, 64, 48), Atom("mdia", Cat({Mdhd(600, 1200), minf}))}));
     const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 2000), track})));
     EXPECT_EQ(AudioCodec(p.r), "jpeg");  // zero vendor, no media handler: taken as sound
     EXPECT_FALSE(p.r.pVideo && p.r.pVideo->s_cdc[0]);
