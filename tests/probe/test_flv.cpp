@@ -575,6 +575,11 @@ TEST(FlvRealFiles, MatchFfprobe) {
         EXPECT_DOUBLE_EQ(r.dFrameRate, c.frameRate);
         // Overall rate over the whole file with kilo = 1024, as the reader defines it.
         EXPECT_EQ(r.iBitrate, static_cast<int>(FileSize64(path.c_str()) * 8 / c.seconds / 1024));
+        // Media data begins after the metadata tag (header 9, previous size 4, tag header 11).
+        const Bytes head = ReadFile(path);
+        const bool firstIsMetadata = head[13] == 18;
+        const int metadataSize = (head[14] << 16) | (head[15] << 8) | head[16];
+        EXPECT_EQ(r.iDataBegin, firstIsMetadata ? 24 + metadataSize : 0);
     }
 }
 

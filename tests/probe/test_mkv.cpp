@@ -207,7 +207,7 @@ TEST(MkvEbml, ValuesCutByTheFileEndLeaveTheTargetAlone) {
     EXPECT_FALSE(ReadEbmlFloat(reader, window, 2, fl));  // only 4 or 8 bytes are floats
     EXPECT_EQ(fl, 1.5f);
 
-    reader.offset = 2;  // a two-byte number whose second byte is missing
+    // A two-byte number (0x40...) whose second byte is past the end of the file.
     MemFile g(ByteBuilder().raw({0x81, 0x81, 0x40}));
     MkvReader cut{g.get(), 3, 2, {}};
     EbmlWindow w2;
