@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "probe/byte_order.h"
 
@@ -19,12 +20,24 @@ bool IsStartCode(std::span<const uint8_t> bytes, std::size_t offset, uint8_t cod
            bytes[offset + 1] == 0 && bytes[offset + 2] == 1 && bytes[offset + 3] == code;
 }
 
+std::optional<std::size_t> NextStartCode(std::span<const uint8_t> bytes, std::size_t from) {
+    // Look for the 01 byte (rare in most data) and check the two zeros before it.
+    std::size_t i = from + 2;
+    while (i + 1 < bytes.size()) {
+        const void* hit = std::memchr(bytes.data() + i, 1, bytes.size() - 1 - i);
+        if (!hit) return std::nullopt;
+        i = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - bytes.data());
+        if (bytes[i - 1] == 0 && bytes[i - 2] == 0) return i - 2;
+        ++i;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::size_t> FindStartCode(std::span<const uint8_t> bytes, std::size_t from, uint8_t code,
                                          std::size_t minFollowing) {
     const std::size_t need = std::max(minFollowing, kStartCodeBytes);
-    if (bytes.size() < need) return std::nullopt;
-    for (std::size_t i = from; i + need <= bytes.size(); ++i) {
-        if (IsStartCode(bytes, i, code)) return i;
+    for (auto at = NextStartCode(bytes, from); at && *at + need <= bytes.size(); at = NextStartCode(bytes, *at + 1)) {
+        if (bytes[*at + 3] == code) return at;
     }
     return std::nullopt;
 }
@@ -64,15 +77,17 @@ std::optional<PackHeader> DecodePackHeader(std::span<const uint8_t> bytes, std::
 }
 
 std::optional<PackHeader> FirstPackHeader(std::span<const uint8_t> bytes) {
-    for (std::size_t i = 0; i + kMpeg1PackBytes <= bytes.size(); ++i) {
-        if (auto pack = DecodePackHeader(bytes, i)) return pack;
+    for (auto at = NextStartCode(bytes, 0); at; at = NextStartCode(bytes, *at + 1)) {
+        if (auto pack = DecodePackHeader(bytes, *at)) return pack;
     }
     return std::nullopt;
 }
 
 std::optional<PackHeader> LastPackHeader(std::span<const uint8_t> bytes) {
-    for (std::size_t i = bytes.size(); i-- > 0;) {
-        if (auto pack = DecodePackHeader(bytes, i)) return pack;
+    for (std::size_t i = bytes.size(); i-- > 2;) {
+        if (bytes[i] == 1 && bytes[i - 1] == 0 && bytes[i - 2] == 0) {
+            if (auto pack = DecodePackHeader(bytes, i - 2)) return pack;
+        }
     }
     return std::nullopt;
 }

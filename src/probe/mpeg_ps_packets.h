@@ -19,6 +19,9 @@ constexpr double kScrHz = 90000.0;
 // True when 00 00 01 `code` starts at `offset`.
 bool IsStartCode(std::span<const uint8_t> bytes, std::size_t offset, uint8_t code);
 
+// Offset of the first start code prefix 00 00 01 at or after `from` that has a code byte after it.
+std::optional<std::size_t> NextStartCode(std::span<const uint8_t> bytes, std::size_t from);
+
 // Offset of the first 00 00 01 `code` at or after `from` whose start code has at least
 // `minFollowing` bytes after it (the start code's own four included), or nullopt.
 std::optional<std::size_t> FindStartCode(std::span<const uint8_t> bytes, std::size_t from, uint8_t code,

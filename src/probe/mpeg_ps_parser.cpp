@@ -102,8 +102,8 @@ struct AudioPackets {
 
 AudioPackets FindAudioPackets(std::span<const uint8_t> bytes) {
     AudioPackets found;
-    for (std::size_t i = 0; i + 4 <= bytes.size() && !(found.mpeg && found.ac3); ++i) {
-        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
+    for (auto at = NextStartCode(bytes, 0); at && !(found.mpeg && found.ac3); at = NextStartCode(bytes, *at + 1)) {
+        const std::size_t i = *at;
         const uint8_t id = bytes[i + 3];
         if (id == kMpegAudioStream0 && !found.mpeg) {
             if (auto payload = FindPesPayload(bytes, i)) {

@@ -388,6 +388,18 @@ TEST(MpegPs, StrayPackStartCodesAreNotTaken) {
     }
 }
 
+TEST(StartCodes, PrefixAndCodeSearch) {
+    const Bytes b = {0, 0, 0, 1, 0xB3, 5, 0, 0, 1, 0xC0, 0, 0, 1};
+    EXPECT_EQ(NextStartCode(b, 0), 1u);  // a third zero before the prefix belongs to the data
+    EXPECT_EQ(NextStartCode(b, 2), 6u);
+    EXPECT_FALSE(NextStartCode(b, 7));   // the last prefix has no code byte
+    EXPECT_EQ(FindStartCode(b, 0, 0xC0), 6u);
+    EXPECT_EQ(FindStartCode(b, 0, 0xB3, 5), 1u);
+    EXPECT_FALSE(FindStartCode(b, 0, 0xC0, 8));  // fewer than 8 bytes from there to the end
+    EXPECT_FALSE(FindStartCode(b, 2, 0xB3));
+    EXPECT_FALSE(NextStartCode(Bytes{0, 0}, 0));
+}
+
 TEST(PesPayload, SkipsHeaderFields) {
     const Bytes payload = ByteBuilder().raw({0xAB, 0xCD});
     struct Case {
