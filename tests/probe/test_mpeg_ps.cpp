@@ -565,7 +565,7 @@ TEST(MpegPs, KeepsRecordsTheCallerAlreadyHas) {
 // Real files made by tests/fixtures/mpg/make.sh, checked against ffprobe. ffprobe names the audio
 // mp2 and ac3; this reader names MPEG audio by version and layer ("V1.0L2") and AC-3 "AC3".
 // ffprobe's duration (2.9-3.0 s) comes from time stamps, this reader's from the pack clock (2.7 to
-// 3.3 s), rounded; so the overall rate is the file size over the clock span, within 10 % of
+// 3.4 s), rounded; so the overall rate is the file size over the clock span, within 15 % of
 // ffprobe's.
 struct RealFile {
     const char* name;
@@ -581,7 +581,7 @@ struct RealFile {
 const RealFile kRealFiles[] = {
     {"mpeg1_mp2.mpg", "MPEG-1", 64, 48, 25, 0, 2, 3, 134, "V1.0L2", 44100, 64, 2},
     {"mpeg2_mp2.vob", "MPEG-2", 64, 48, 25, 200000, 1, 3, 136, "V1.0L2", 48000, 64, 1},
-    {"dvd_ac3.vob", "MPEG-2", 64, 48, 29.97, 0, 2, 3, 217, "AC3", 48000, 96, 6},
+    {"dvd_ac3.vob", "MPEG-2", 64, 48, 29.97, 0, 2, 3, 292, "AC3", 48000, 192, 6},  // over 100,000 bytes
     {"ac3_and_mp2.vob", "MPEG-2", 64, 48, 25, 0, 2, 3, 161, "AC3", 32000, 64, 2},
     {"video_only.mpg", "MPEG-1", 64, 48, 24, 0, 2, 3, 74, nullptr, 0, 0, 0},
 };
