@@ -166,29 +166,40 @@ int FindMPEGaudioSync(MpegAudioInfo& info, int64_t offset) {
         return 0;
     }
     const std::size_t windowSize = static_cast<std::size_t>(span);
-    bool found = false;
-    for (std::size_t i = 0; !found; ++i) {
+    std::size_t i = 0;
+    for (;;) {
         const std::size_t available = std::min(window.ensure(std::min(i + 2, windowSize)), windowSize);
         if (i + 1 >= available) {
             info.error = "Could not find valid MPEG synch before end of file";
             return 0;
         }
-        const std::span<const uint8_t> pair = window.at(offset + static_cast<int64_t>(i), 2);
-        if (pair.size() < 2 || pair[0] != 0xFF || pair[1] <= 0xE0) continue;
-        MpegAudioInfo candidate = info;
-        const int64_t at = offset + static_cast<int64_t>(i);
-        if (DecodeMPEGaudioHeaderEx(candidate, at) != 1) {
-            info.error = candidate.error;
+        // Jump to the next 0xFF whose second byte is loaded; without one, load more.
+        const std::span<const uint8_t> loaded = window.at(offset + static_cast<int64_t>(i), available - i);
+        const auto* ff = static_cast<const uint8_t*>(std::memchr(loaded.data(), 0xFF, loaded.size() - 1));
+        if (!ff) {
+            i = available - 1;
             continue;
         }
+        i += static_cast<std::size_t>(ff - loaded.data());
+        const int64_t at = offset + static_cast<int64_t>(i);
+        ++i;  // where the search goes on when this candidate is not taken
+        if (ff[1] <= 0xE0) continue;
+        // Most candidates fail on their four bytes alone; only a plausible one is decoded in full.
+        MpegFrameShape shape;
+        if (!HeaderAt(window, at, shape)) continue;
         if (!FollowedBySameStream(window, at, info.fileLength)) {
-            info.error = Format("No frame of the same stream follows the frame at %" PRId64, at);
+            info.error = "No frame of the same stream follows";
+            continue;
+        }
+        MpegAudioInfo candidate = info;
+        if (DecodeMPEGaudioHeaderEx(candidate, at) != 1) {
+            info.error = candidate.error;
             continue;
         }
         info = std::move(candidate);
         info.frameOffset = at;
         std::memcpy(info.dataFormat, "mp3", 4);
-        found = true;
+        break;
     }
     info.reportedChannels = info.channels;
     info.reportedSampleRate = info.sampleRate;
