@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -235,13 +236,14 @@ int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly) {
     const int64_t fileLength = result->llFileLength > 0 ? result->llFileLength : FileLength64(file);
     const int64_t streamBytes = std::max<int64_t>(0, fileLength - headOffset);
 
-    // The multiplexing estimate; kept when the stream clock cannot be read at both ends.
+    // The multiplexing estimate; kept when the stream clock cannot be read at both ends. Without
+    // both rates there is no overall rate (the audio reader's own figure is not one).
+    const bool audioFound = ReadFirstAudio(file, result, bytes, headOffset);
     result->iBitrate = 0;
-    if (ReadFirstAudio(file, result, bytes, headOffset) && result->pAudio && result->pAudio->i_val1 > 0 &&
-        videoBitRate > 0) {
+    if (audioFound && result->pAudio && result->pAudio->i_val1 > 0 && videoBitRate > 0) {
         const int64_t audioBitRate = int64_t{result->pAudio->i_val1} * 1000;
         const int64_t total = audioBitRate + videoBitRate;
-        const int64_t seconds = streamBytes * 8 / total;
+        const int64_t seconds = std::min(streamBytes, INT64_MAX / 8) * 8 / total;
         result->iDuration = ClampToInt32(static_cast<double>(seconds) * MuxFactor(videoBitRate, audioBitRate));
         result->iBitrate = ClampToInt32(static_cast<double>((total + 999) / 1000));
     }

@@ -285,6 +285,14 @@ TEST(MpegPs, EstimateNeedsBothRates) {
     ASSERT_NE(p.result.pAudio, nullptr);
     EXPECT_EQ(p.result.iBitrate, 0);
     EXPECT_EQ(p.result.iDuration, 0);
+    // MPEG audio with variable-rate video: the audio reader's rate is not the overall rate.
+    Bytes withMp2 = Concat({SequenceHeader({}), Mpeg2Pes(kMpegAudioStream0, Concat({Mp2Frame(), Mp2Frame()}))});
+    withMp2.resize(500000, 0);
+    Probe m(withMp2);
+    ASSERT_EQ(m.rc, 1);
+    ASSERT_NE(m.result.pAudio, nullptr);
+    EXPECT_EQ(m.result.pAudio->i_val1, 64);
+    EXPECT_EQ(m.result.iBitrate, 0);
     // No audio: the same.
     Bytes silent = SequenceHeader({720, 576, 3, 22500});
     silent.resize(500000, 0);
