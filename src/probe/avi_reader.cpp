@@ -55,7 +55,7 @@ uint64_t RoundEven(uint32_t size) { return (uint64_t{size} + 1) & ~uint64_t{1}; 
 // headers cost one read call.
 class AviFile {
 public:
-    explicit AviFile(const char* path) {
+    AviFile(const char* path, int64_t size) : size_(size) {
 #if defined(_WIN32)
         fd_ = _open(path, _O_RDONLY | _O_BINARY);
 #else
@@ -102,6 +102,11 @@ public:
 
 private:
     std::size_t rawRead(int64_t offset, std::span<uint8_t> out) {
+        // A read that would run past the known end costs one more call to learn it.
+        if (size_ >= 0) {
+            if (offset >= size_) return 0;
+            out = out.first(static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(out.size()), size_ - offset)));
+        }
 #if defined(_WIN32)
         if (_lseeki64(fd_, offset, SEEK_SET) < 0) return 0;
 #else
@@ -123,6 +128,7 @@ private:
     }
 
     int fd_ = -1;
+    int64_t size_ = -1;  // -1 when unknown
     int reads_ = 0;
     std::array<uint8_t, 4096> block_{};
     int64_t blockStart_ = -1;
@@ -301,7 +307,7 @@ std::unique_ptr<AviReader> OpenAviFile(const char* path) {
     }
     auto reader = std::make_unique<AviReader>();
     reader->fileSize = FileSize64(path);
-    AviFile file(path);
+    AviFile file(path, reader->fileSize);
     if (!file.ok()) {
         g_errorCode = kAviErrOpen;
         return nullptr;

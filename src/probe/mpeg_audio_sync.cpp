@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr std::size_t kFirstRead = 4096;
+// Enough for a first frame, its Xing or VBRI tag and the next header in nearly every stream.
+constexpr std::size_t kFirstRead = 2048;
 // The largest free-format frame looked through for the header that follows it.
 constexpr int64_t kMaxFreeFrame = 12288;
 constexpr int kId3v1Size = 128;

@@ -249,7 +249,7 @@ TEST(MpegAudioSearch, WindowReadsOnlyWhatTheSearchNeeds) {
     FrameWindow window(f.get(), 0, 200000);
     EXPECT_EQ(window.at(0, 4).size(), 4u);
     EXPECT_EQ(window.reads(), 1);
-    EXPECT_EQ(window.ensure(1), 4096u);  // one small first read
+    EXPECT_EQ(window.ensure(1), 2048u);  // one small first read
     EXPECT_EQ(window.at(125050, 100).size(), 50u);  // cut at the end of the file
     EXPECT_TRUE(window.at(300000, 4).empty());      // past the limit
     EXPECT_TRUE(window.at(-1, 4).empty());
