@@ -14,6 +14,9 @@
 
 class CSectInfo;
 
+// The status line while ShowBox fills the list.
+inline constexpr const char* kLoadingListText = "미디어 리스트를 불러오고 있습니다. 잠시 기다려 주십시오.";
+
 // The sort menu's commands and the column each sorts by.
 enum class MenuSort : int {
     kFolderName = 32811,   // column 13 as text
