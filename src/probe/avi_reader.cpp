@@ -161,7 +161,7 @@ int ReadStreamHeaders(std::span<const uint8_t> hdrl, int64_t headerOffset, AviRe
         const std::size_t dataStart = pos + 8;
         const std::size_t dataSize = static_cast<std::size_t>(std::min<uint64_t>(size, hdrl.size() - dataStart));
         ByteReader data(hdrl.subspan(dataStart, dataSize));
-        const int32_t chunkOffset = static_cast<int32_t>(headerOffset + static_cast<int64_t>(pos));
+        const int64_t chunkOffset = headerOffset + static_cast<int64_t>(pos);
 
         if (CodeIs(hdrl, pos, "strh")) {
             const std::span<const uint8_t> type = data.bytes(4);
@@ -174,7 +174,7 @@ int ReadStreamHeaders(std::span<const uint8_t> hdrl, int64_t headerOffset, AviRe
             if (CodeIs(type, 0, "vids") && !r.haveVideoHeader) {
                 r.haveVideoHeader = true;
                 CopyCode(r.compressor, handler);
-                r.videoHeaderOffset = chunkOffset + 12;
+                r.videoHeaderOffset = static_cast<int32_t>(chunkOffset + 12);
                 r.frameRate = scale != 0 ? static_cast<double>(rate) / scale : 0.0;
                 r.videoFrames = length;
                 r.videoStream = streamCounter;
@@ -193,7 +193,7 @@ int ReadStreamHeaders(std::span<const uint8_t> hdrl, int64_t headerOffset, AviRe
                                               static_cast<uint32_t>(first.channels));
                 track.audioBytes = static_cast<int32_t>(length * sampleSize);  // wraps as the field does
                 track.streamNumber = streamCounter;
-                track.headerOffset = chunkOffset + 8;
+                track.headerOffset = static_cast<int32_t>(chunkOffset + 8);
                 track.scale = scale;
                 track.rate = rate;
                 track.length = length;
@@ -209,7 +209,7 @@ int ReadStreamHeaders(std::span<const uint8_t> hdrl, int64_t headerOffset, AviRe
                 r.height = static_cast<int32_t>(data.le32());
                 data.seek(16);
                 CopyCode(r.compressor2, data.bytes(4));
-                r.videoFormatOffset = chunkOffset + 24;
+                r.videoFormatOffset = static_cast<int32_t>(chunkOffset + 24);
                 r.haveVideoFormat = true;
             } else if (marker == Marker::Audio) {
                 AviTrack& track = r.tracks[static_cast<std::size_t>(r.currentTrack)];
@@ -220,7 +220,7 @@ int ReadStreamHeaders(std::span<const uint8_t> hdrl, int64_t headerOffset, AviRe
                 track.bitRateKbps = static_cast<int32_t>(8u * averageBytes / 1000u);
                 data.seek(14);
                 track.bitsPerSample = data.le16();
-                track.formatOffset = chunkOffset + 8;
+                track.formatOffset = static_cast<int32_t>(chunkOffset + 8);
             }
             marker = Marker::None;
         } else {

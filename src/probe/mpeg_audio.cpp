@@ -45,8 +45,10 @@ int ReadMPEGaudioInfo(std::FILE* file, MediaProbeResult* result, int64_t offset,
     audio.i_val2 = info.reportedChannels;
     result->iBitrate = audio.i_val1;
     if (info.audioBitRate > 0) {
-        const int64_t seconds = (info.fileLength - info.frameOffset) * 8 / info.audioBitRate;
-        result->iDuration = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));
+        // Unsigned, so that no length can overflow; the field keeps the low 32 bits.
+        const uint64_t bytes = static_cast<uint64_t>(std::max<int64_t>(info.fileLength - info.frameOffset, 0));
+        const uint64_t seconds = bytes * 8u / static_cast<uint64_t>(info.audioBitRate);
+        result->iDuration = static_cast<int32_t>(static_cast<uint32_t>(seconds));
     }
     return 1;
 }
