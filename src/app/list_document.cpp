@@ -1,6 +1,7 @@
 #include "app/list_document.h"
 
 #include <algorithm>
+#include <ctime>
 #include <numeric>
 
 #include "app/format_text.h"
@@ -30,6 +31,40 @@ std::vector<int> SortedOrder(const std::vector<Key>& keys, int direction) {
     else
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[b] < keys[a]; });
     return order;
+}
+
+// Columns whose text is the decimal form of one integer field of the row: a number sort can read
+// the field itself, which orders exactly as the parsed text does.
+bool IsPlainNumberColumn(int column) {
+    return column == listcol::kExactSize || column == listcol::kExactBitrate || column == listcol::kAddedOrder ||
+           column == listcol::kModified;
+}
+
+int64_t PlainNumber(const MediaRow* row, int column) {
+    if (!row) return 0;  // the empty text of a line without a row reads as 0
+    switch (column) {
+        case listcol::kExactSize: return row->llFileSize;
+        case listcol::kExactBitrate: return row->iFileBitrate;
+        case listcol::kAddedOrder: return row->iAddedOrder;
+        default: return row->tModified;
+    }
+}
+
+// The creation-time text "y.m.d h:M:s" has fixed-width fields (a 32-bit time's year always has
+// four digits), so the texts order as the packed numbers of their fields. -1 stands for the empty
+// text of a line without a row, which sorts first.
+int64_t CreatedKey(const MediaRow* row) {
+    if (!row) return -1;
+    const std::time_t time = row->tCreated;
+    std::tm tm{};
+#if defined(_WIN32)
+    localtime_s(&tm, &time);
+#else
+    localtime_r(&time, &tm);
+#endif
+    int64_t key = tm.tm_year + 1900;
+    for (int part : {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}) key = key * 100 + part;
+    return key;
 }
 
 }  // namespace
@@ -169,30 +204,44 @@ void CListDocument::SortByHeader(int column) {
     m_directions[column] ^= 1;
 }
 
-void CListDocument::SortLines(int keyColumn, KeyKind kind, int direction) {
+std::vector<int> CListDocument::SortedLineOrder(int keyColumn, KeyKind kind, int direction) const {
     const int n = iGetLineCount();
-    std::vector<int> order;
+    if (kind == KeyKind::kText && keyColumn == listcol::kCreated) {
+        std::vector<int64_t> keys(n);
+        for (int i = 0; i < n; ++i) keys[i] = CreatedKey(pGetLineRow(i));
+        return SortedOrder(keys, direction);
+    }
+    if (kind != KeyKind::kText && IsPlainNumberColumn(keyColumn)) {
+        if (kind == KeyKind::kInteger) {
+            std::vector<int64_t> keys(n);
+            for (int i = 0; i < n; ++i) keys[i] = PlainNumber(pGetLineRow(i), keyColumn);
+            return SortedOrder(keys, direction);
+        }
+        std::vector<double> keys(n);
+        for (int i = 0; i < n; ++i) keys[i] = static_cast<double>(PlainNumber(pGetLineRow(i), keyColumn));
+        return SortedOrder(keys, direction);
+    }
     switch (kind) {
         case KeyKind::kText: {
             std::vector<std::string> keys(n);
             for (int i = 0; i < n; ++i) keys[i] = GetItemText(i, keyColumn);
             // std::string compares through char_traits<char>, i.e. bytes as unsigned values.
-            order = SortedOrder(keys, direction);
-            break;
+            return SortedOrder(keys, direction);
         }
         case KeyKind::kInteger: {
             std::vector<int64_t> keys(n);
             for (int i = 0; i < n; ++i) keys[i] = ParseLeadingInteger(GetItemText(i, keyColumn));
-            order = SortedOrder(keys, direction);
-            break;
+            return SortedOrder(keys, direction);
         }
-        case KeyKind::kFloat: {
-            std::vector<double> keys(n);
-            for (int i = 0; i < n; ++i) keys[i] = ParseLeadingDouble(GetItemText(i, keyColumn));
-            order = SortedOrder(keys, direction);
-            break;
-        }
+        case KeyKind::kFloat: break;
     }
+    std::vector<double> keys(n);
+    for (int i = 0; i < n; ++i) keys[i] = ParseLeadingDouble(GetItemText(i, keyColumn));
+    return SortedOrder(keys, direction);
+}
+
+void CListDocument::SortLines(int keyColumn, KeyKind kind, int direction) {
+    const std::vector<int> order = SortedLineOrder(keyColumn, kind, direction);
     std::vector<Line> sorted;
     sorted.reserve(m_lines.size());
     for (int i : order) sorted.push_back(m_lines[i]);

@@ -134,6 +134,8 @@ private:
     enum class KeyKind { kText, kInteger, kFloat };
 
     bool ValidLine(int line) const { return line >= 0 && line < iGetLineCount(); }
+    // Line indexes in sorted order; the keys are read once per line, not once per compare.
+    std::vector<int> SortedLineOrder(int keyColumn, KeyKind kind, int direction) const;
     void SortLines(int keyColumn, KeyKind kind, int direction);
     void FindFocus();
 

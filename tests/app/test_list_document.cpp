@@ -2,6 +2,7 @@
 // modes, selection and focus.
 #include <gtest/gtest.h>
 
+#include "app/format_text.h"
 #include "app/list_document.h"
 #include "list_test_rows.h"
 
@@ -273,6 +274,75 @@ TEST_F(ListDocumentTest, LinesWhoseSlotNamesNoRowGiveEmptyTexts) {
     EXPECT_EQ(doc.iGetItemIcon(0), 0);
     doc.SortByMenu(MenuSort::kFolderName);  // sorting such lines is harmless
     EXPECT_EQ(doc.iGetLineCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every sort leaves its key texts in order, whatever way it reads the keys: checked over many
+// rows with times and sizes across their whole ranges (before 1970, around 2038, beyond 2^53).
+class SortOrderTest : public ::testing::Test, public list_test::ListFixture {
+protected:
+    static void SetUpTestSuite() { list_test::UseUtc(); }
+    void SetUp() override {
+        uint32_t seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed;
+        };
+        for (int i = 0; i < 500; ++i) {
+            Add({.name = "f" + std::to_string(next() % 1000) + ".avi",
+                 .directory = "/d" + std::to_string(next() % 7),
+                 .addedOrder = static_cast<int32_t>(next() % 100) - 50,
+                 .size = (static_cast<int64_t>(next()) << 31) + next() % 3,
+                 .sampleRate = static_cast<int32_t>(next() % 96000),
+                 .fileBitrate = static_cast<int32_t>(next() % 3000),
+                 .modified = static_cast<int32_t>(next()),
+                 .created = static_cast<int32_t>(next())});
+        }
+        doc.ShowBox(box);
+    }
+    void ExpectOrdered(int column, bool descending, bool asText, bool asFloat = false) {
+        for (int i = 1; i < doc.iGetLineCount(); ++i) {
+            const std::string a = doc.GetItemText(descending ? i : i - 1, column);
+            const std::string b = doc.GetItemText(descending ? i - 1 : i, column);
+            if (asText)
+                ASSERT_LE(a, b) << "column " << column << " line " << i;
+            else if (asFloat)
+                ASSERT_LE(ParseLeadingDouble(a), ParseLeadingDouble(b)) << "column " << column << " line " << i;
+            else
+                ASSERT_LE(ParseLeadingInteger(a), ParseLeadingInteger(b)) << "column " << column << " line " << i;
+        }
+    }
+};
+
+TEST_F(SortOrderTest, MenuSortsOrderTheirKeyTexts) {
+    for (bool descending : {false, true}) {
+        doc.SortByMenu(MenuSort::kCreated);
+        ExpectOrdered(listcol::kCreated, descending, true);
+        doc.SortByMenu(MenuSort::kModified);
+        ExpectOrdered(listcol::kModified, descending, false);
+        doc.SortByMenu(MenuSort::kAddedOrder);
+        ExpectOrdered(listcol::kAddedOrder, descending, false);
+        doc.SortByMenu(MenuSort::kFolderName);
+        ExpectOrdered(listcol::kPath, descending, true);
+    }
+}
+
+TEST_F(SortOrderTest, HeaderSortsOrderTheirKeyTexts) {
+    for (bool descending : {false, true}) {
+        doc.SortByHeader(listcol::kSize);
+        ExpectOrdered(listcol::kExactSize, descending, false, true);
+        doc.SortByHeader(listcol::kFileBitrate);
+        ExpectOrdered(listcol::kExactBitrate, descending, false, true);
+        doc.SortByHeader(listcol::kSampleRate);
+        ExpectOrdered(listcol::kSampleRate, descending, false, true);
+        doc.SortByHeader(listcol::kCreated);
+        ExpectOrdered(listcol::kCreated, descending, true);
+        doc.SortByHeader(listcol::kModified);
+        ExpectOrdered(listcol::kModified, descending, false, true);
+    }
 }
 
 }  // namespace
