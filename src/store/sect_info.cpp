@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char* kRowFilePrefix = "ncrow";
 constexpr const char* kStoreLog = "debug.log";
-// Rows move between memory and disk in batches of this many records.
-constexpr int kRowBatch = 1024;
 
 std::string RowFilePath(const std::string& folder, int number) {
     char name[32];
@@ -112,9 +110,8 @@ int CSectInfo::iDeleteSect(int box) {
 int CSectInfo::iFreeSectRows(int box) {
     Sect* sect = GetSect(box);
     if (!sect) return 0;
-    const int freed = static_cast<int>(sect->rows.size());
+    const int freed = sect->rows.size();
     sect->rows.clear();
-    sect->rows.shrink_to_fit();
     sect->firstMaybeFree = 0;
     return freed;
 }
@@ -177,7 +174,7 @@ int CSectInfo::iFindRow(std::string_view path, int box) const {
     if (!matcher.valid()) return -1;
     const int count = static_cast<int>(sect->rows.size());
     for (int slot = 0; slot < count; ++slot)
-        if (matcher.Matches(*sect->rows[static_cast<std::size_t>(slot)])) return slot;
+        if (matcher.Matches(sect->rows[slot])) return slot;
     return -1;
 }
 
@@ -187,7 +184,7 @@ int CSectInfo::iFindFreeSlot(int box, bool* isNew) const {
     const int count = static_cast<int>(sect->rows.size());
     // Rows below the hint were all live when it was set; only ClearRowName makes a deleted row.
     for (int slot = std::min(sect->firstMaybeFree, count); slot < count; ++slot) {
-        if (!IsLiveRow(*sect->rows[static_cast<std::size_t>(slot)])) {
+        if (!IsLiveRow(sect->rows[slot])) {
             sect->firstMaybeFree = slot;
             if (isNew) *isNew = false;
             return slot;
@@ -210,11 +207,12 @@ int CSectInfo::iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot) {
     } else if (slot > count || slot >= kMaxSlots) {
         return -1;  // slots are filled without gaps
     }
+    // The store keeps its own copy in the slot's block; the caller's row is released here.
     if (slot == count) {
-        sect->rows.push_back(std::move(row));
+        sect->rows.push_back(*row);
     } else {
-        sect->rows[static_cast<std::size_t>(slot)] = std::move(row);
-        if (!IsLiveRow(*sect->rows[static_cast<std::size_t>(slot)])) sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
+        sect->rows[slot] = *row;
+        if (!IsLiveRow(*row)) sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
     }
     return slot;
 }
@@ -230,29 +228,30 @@ void CSectInfo::ClearRowName(int slot, int box) {
 
 MediaRow* CSectInfo::pGetRow(int box, int slot) {
     Sect* sect = GetSect(box);
-    if (!sect || slot < 0 || slot >= static_cast<int>(sect->rows.size())) return nullptr;
-    return sect->rows[static_cast<std::size_t>(slot)].get();
+    if (!sect || slot < 0 || slot >= sect->rows.size()) return nullptr;
+    return &sect->rows[slot];
 }
 
 const MediaRow* CSectInfo::pGetRow(int box, int slot) const {
     const Sect* sect = GetSect(box);
-    if (!sect || slot < 0 || slot >= static_cast<int>(sect->rows.size())) return nullptr;
-    return sect->rows[static_cast<std::size_t>(slot)].get();
+    if (!sect || slot < 0 || slot >= sect->rows.size()) return nullptr;
+    return &sect->rows[slot];
 }
 
 int CSectInfo::iGetSlotCount(int box) const {
     const Sect* sect = GetSect(box);
-    return sect ? static_cast<int>(sect->rows.size()) : 0;
+    return sect ? sect->rows.size() : 0;
 }
 
 int64_t CSectInfo::llGetSectSize(int box, int markedOnly) const {
     const Sect* sect = GetSect(box);
     if (!sect) return 0;
     int64_t total = 0;
-    for (const auto& row : sect->rows) {
-        if (!IsLiveRow(*row)) continue;
-        if (markedOnly == 1 && row->iMark != 1) continue;
-        total += row->llFileSize;
+    for (int slot = 0; slot < sect->rows.size(); ++slot) {
+        const MediaRow& row = sect->rows[slot];
+        if (!IsLiveRow(row)) continue;
+        if (markedOnly == 1 && row.iMark != 1) continue;
+        total += row.llFileSize;
     }
     return total;
 }
@@ -265,21 +264,13 @@ int CSectInfo::WriteRowFile(const Sect& sect, const std::string& path, bool sync
         DebugLog(kStoreLog, "File Open Error for Writing : %s", path.c_str());
         return -1;
     }
-    std::vector<MediaRow> batch;
-    batch.reserve(std::min<std::size_t>(sect.rows.size(), kRowBatch));
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < sect.rows.size(); i += kRowBatch) {
-        const std::size_t end = std::min(sect.rows.size(), i + kRowBatch);
-        batch.clear();
-        for (std::size_t k = i; k < end; ++k) batch.push_back(*sect.rows[k]);
-        written += std::fwrite(batch.data(), sizeof(MediaRow), batch.size(), file.get());
-    }
+    const int written = sect.rows.WriteTo(file.get());
     const bool ok = CloseWritten(std::move(file), sync) && written == sect.rows.size();
     if (!ok) {
         DebugLog(kStoreLog, "File Write Error : %s", path.c_str());
         return -1;
     }
-    return static_cast<int>(written);
+    return written;
 }
 
 int CSectInfo::iSaveRowFile(int box, int fileNumber) {
@@ -303,21 +294,19 @@ int CSectInfo::iLoadRowFile(int box) {
     if (!sect) return -1;
     FilePtr file = OpenFile(RowFilePath(m_sDataFolder, box), "rb");
     if (!file) return -1;
-    sect->rows.clear();
+    sect->rows.Reset();
     sect->firstMaybeFree = 0;
-    std::vector<MediaRow> batch(kRowBatch);
-    while (static_cast<int>(sect->rows.size()) < kMaxSlots) {
-        const std::size_t want = std::min<std::size_t>(kRowBatch, static_cast<std::size_t>(kMaxSlots) - sect->rows.size());
-        // A partial record at the end is not counted by fread and so is dropped.
-        const std::size_t got = std::fread(batch.data(), sizeof(MediaRow), want, file.get());
-        for (std::size_t k = 0; k < got; ++k) {
-            auto row = std::make_unique<MediaRow>(batch[k]);
-            TerminateTexts(*row);
-            sect->rows.push_back(std::move(row));
-        }
+    // Block by block, so each block's texts are checked while it is still in the cache. A partial
+    // record at the end of the file is dropped.
+    int read = 0;
+    while (read < kMaxSlots) {
+        const int want = std::min(RowSlots::kBlockRows, kMaxSlots - read);
+        const int got = sect->rows.AppendFrom(file.get(), want);
+        for (int slot = read; slot < read + got; ++slot) TerminateTexts(sect->rows[slot]);
+        read += got;
         if (got < want) break;
     }
-    return static_cast<int>(sect->rows.size());
+    return read;
 }
 
 int CSectInfo::iSaveSects(const char* path, int withRows) {
@@ -461,11 +450,15 @@ int CSectInfo::iLoadSects(const char* path) {
     if (!file) return -1;
     int i = 0;
     for (; i < m_nSectMax; ++i) {
-        auto sect = std::make_unique<Sect>();
-        if (std::fread(&sect->header, sizeof(SectHeader), 1, file.get()) != 1) break;
-        TerminateTexts(sect->header);
-        iDeleteSect(i);
-        m_ppSects[static_cast<std::size_t>(i)] = std::move(sect);
+        SectHeader header;
+        if (std::fread(&header, sizeof(SectHeader), 1, file.get()) != 1) break;
+        TerminateTexts(header);
+        // The box that stood at this position is replaced; its row blocks take the new rows.
+        auto& entry = m_ppSects[static_cast<std::size_t>(i)];
+        if (!entry) entry = std::make_unique<Sect>();
+        entry->header = header;
+        entry->rows.Reset();
+        entry->firstMaybeFree = 0;
         iLoadRowFile(i);  // a missing row file leaves the box empty
     }
     return i;

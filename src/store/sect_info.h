@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/media_row.h"
+#include "store/row_slots.h"
 
 // The 268-byte box header, the unit of the box list file.
 struct SectHeader {
@@ -143,7 +144,7 @@ public:
 private:
     struct Sect {
         SectHeader header{};
-        std::vector<std::unique_ptr<MediaRow>> rows;  // slots 0..size-1, never null
+        RowSlots rows;  // slots 0..size-1 are used
         // No deleted row stands below this slot (deleting goes through ClearRowName), so the
         // free-slot search need not rescan a box that only grows.
         mutable int firstMaybeFree = 0;
