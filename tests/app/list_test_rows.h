@@ -14,7 +14,7 @@
 
 namespace list_test {
 
-struct RowSpec {
+struct RowFields {
     std::string name;
     std::string directory = "/media/films";
     int32_t addedOrder = 0;
@@ -26,18 +26,18 @@ struct RowSpec {
     int32_t created = 0;
 };
 
-inline MediaRow MakeRow(const RowSpec& spec) {
+inline MediaRow MakeRow(const RowFields& fields) {
     MediaRow row{};
-    std::strncpy(row.sFileName, spec.name.c_str(), sizeof row.sFileName - 1);
-    std::strncpy(row.sDirectory, spec.directory.c_str(), sizeof row.sDirectory - 1);
+    std::strncpy(row.sFileName, fields.name.c_str(), sizeof row.sFileName - 1);
+    std::strncpy(row.sDirectory, fields.directory.c_str(), sizeof row.sDirectory - 1);
     std::strcpy(row.sFileType, "avi");
-    row.iAddedOrder = spec.addedOrder;
-    row.llFileSize = spec.size;
-    row.iSampleRate = spec.sampleRate;
-    row.iFileBitrate = spec.fileBitrate;
-    row.iDuration = spec.duration;
-    row.tModified = spec.modified;
-    row.tCreated = spec.created;
+    row.iAddedOrder = fields.addedOrder;
+    row.llFileSize = fields.size;
+    row.iSampleRate = fields.sampleRate;
+    row.iFileBitrate = fields.fileBitrate;
+    row.iDuration = fields.duration;
+    row.tModified = fields.modified;
+    row.tCreated = fields.created;
     row.iMediaType = 6;
     return row;
 }
@@ -56,7 +56,7 @@ public:
         box = store.iAddSect();
     }
     // Stores the row in the next free slot of the box; its slot.
-    int Add(const RowSpec& spec) { return store.iStoreRow(box, std::make_unique<MediaRow>(MakeRow(spec)), -1); }
+    int Add(const RowFields& fields) { return store.iStoreRow(box, std::make_unique<MediaRow>(MakeRow(spec)), -1); }
     // The names of the lines in list order, joined by spaces.
     std::string Names() const {
         std::string out;

@@ -9,7 +9,7 @@
 namespace {
 
 using list_test::ListFixture;
-using list_test::RowSpec;
+using list_test::RowFields;
 
 class ListDocumentTest : public ::testing::Test, public ListFixture {
 protected:
