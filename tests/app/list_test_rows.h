@@ -56,7 +56,7 @@ public:
         box = store.iAddSect();
     }
     // Stores the row in the next free slot of the box; its slot.
-    int Add(const RowFields& fields) { return store.iStoreRow(box, std::make_unique<MediaRow>(MakeRow(spec)), -1); }
+    int Add(const RowFields& fields) { return store.iStoreRow(box, std::make_unique<MediaRow>(MakeRow(fields)), -1); }
     // The names of the lines in list order, joined by spaces.
     std::string Names() const {
         std::string out;
