@@ -85,17 +85,11 @@ extern "C" void OnInterrupt(int) {
     if (g_stopFlag) g_stopFlag->store(1);
 }
 
-// The status line goes into the progress bar's text (and is dropped when there is no terminal).
-class StatusLine : public IndexStatusSink {
+// A one-line progress bar on standard error, redrawn at most every 50 ms; while the files are
+// counted it shows the status line's count instead. Silent when standard error is no terminal.
+class TerminalProgress : public CProgressState, public IndexStatusSink {
 public:
-    void ShowStatus(const std::string& text) override { last = text; }
-    std::string last;
-};
-
-// A one-line progress bar on standard error, redrawn at most every 50 ms.
-class TerminalProgress : public CProgressState {
-public:
-    TerminalProgress(bool enabled, const StatusLine& status) : m_enabled(enabled), m_status(status) {}
+    explicit TerminalProgress(bool enabled) : m_enabled(enabled) {}
     void OnProgress(int code, int64_t value, std::string_view text) override {
         CProgressState::OnProgress(code, value, text);
         if (!m_enabled) return;
@@ -104,29 +98,38 @@ public:
             std::fflush(stderr);
             return;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (code == kProgressPosition && now - m_lastDraw < std::chrono::milliseconds(50)) return;
-        m_lastDraw = now;
-        Draw();
+        Redraw(code != kProgressPosition);
+    }
+    void ShowStatus(const std::string& text) override {
+        m_status = text;
+        if (m_enabled && BusyMode() && !Closed()) Redraw(false);
     }
 
 private:
+    void Redraw(bool always) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!always && now - m_lastDraw < std::chrono::milliseconds(50)) return;
+        m_lastDraw = now;
+        Draw();
+    }
     void Draw() {
-        std::string bar;
+        std::string bar = "[";
         if (BusyMode()) {
             static const char kSpin[] = "|/-\\";
-            bar = std::string("[") + kSpin[m_spin++ % 4] + "] " + m_status.last;
+            bar += kSpin[m_spin++ % 4];
+            bar += "] ";
+            bar += m_status;
         } else {
-            const int filled = FilledBlocks();
-            bar = "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(20 - filled), '.') +
-                  "] " + (Percent() >= 100 ? std::string("100%") : PercentText()) + " " + std::to_string(Position()) + "/" +
-                  std::to_string(Total());
+            const auto filled = static_cast<std::size_t>(FilledBlocks());
+            bar.append(filled, '#').append(20 - filled, '.').append("] ");
+            bar += Percent() >= 100 ? std::string("100%") : PercentText();
+            bar.append(" ").append(std::to_string(Position())).append("/").append(std::to_string(Total()));
         }
         std::fprintf(stderr, "\r\033[K%s %s", Caption().c_str(), bar.c_str());
         std::fflush(stderr);
     }
     bool m_enabled;
-    const StatusLine& m_status;
+    std::string m_status;
     std::chrono::steady_clock::time_point m_lastDraw{};
     unsigned m_spin = 0;
 };
@@ -244,10 +247,9 @@ int CmdNew(Session& session, const std::string& name) {
 int RunIndexMode(Session& session, int box, IndexRunBlock& block) {
     session.Show(box);
     const int before = session.document().iGetLineCount();
-    StatusLine status;
-    TerminalProgress progress(isatty(STDERR_FILENO) != 0, status);
+    TerminalProgress progress(isatty(STDERR_FILENO) != 0);
     CListDocumentSink list(session.document());
-    CIndexEngine engine(session.store(), list, status);
+    CIndexEngine engine(session.store(), list, progress);
     g_stopFlag = &block.iStop;
     std::signal(SIGINT, OnInterrupt);
     engine.RunIndexing(block, progress);
