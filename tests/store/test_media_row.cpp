@@ -10,6 +10,7 @@
 
 #include "platform/paths.h"
 #include "probe/file_io.h"
+#include "probe/media_probe.h"
 #include "store/build_media_row.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
@@ -156,6 +157,49 @@ TEST_F(BuildMediaRowTest, FullBoxDiscardsTheNewRow) {
     }
     MakeTs("a.ts");
     EXPECT_EQ(BuildMediaRow(store, box, "a.ts", dir.str().c_str(), 0, -1), -1);
+}
+
+// Real files: the row carries what the probe found. Picture sizes, sample rates, channels and
+// frame rates are those ffprobe reports for the same files.
+TEST_F(BuildMediaRowTest, RealFilesCarryTheProbeResultIntoTheRow) {
+    struct Case {
+        const char* fixture;
+        int code;
+        const char* type;
+        int width, height, sampleRate, channels, frameRate100;
+    };
+    const Case cases[] = {
+        {"mkv/h264_aac.mkv", 8, "mkv", 160, 120, 44100, 2, 2500},
+        {"mpg/dvd_ac3.vob", 5, "mpg", 64, 48, 48000, 6, 2997},  // 30000/1001 fps, truncated
+        {"avi/mpeg4_mp3.avi", 6, "avi", 64, 48, 44100, 2, 2500},
+        {"mp4/aac_mono.m4a", 10, "m4a", 0, 0, 22050, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string name = std::string(c.fixture).substr(std::string(c.fixture).find('/') + 1);
+        fs::copy_file(FixturePath(c.fixture), dir.file(name));
+        const int slot = BuildMediaRow(store, box, name.c_str(), dir.str().c_str(), 3, -1);
+        ASSERT_GE(slot, 0);
+        const MediaRow& row = *store.pGetRow(box, slot);
+        EXPECT_EQ(row.iMediaType, c.code);
+        EXPECT_STREQ(row.sFileType, c.type);
+        EXPECT_EQ(row.iWidth, c.width);
+        EXPECT_EQ(row.iHeight, c.height);
+        EXPECT_EQ(row.iSampleRate, c.sampleRate);
+        EXPECT_EQ(row.iChannels, c.channels);
+        EXPECT_EQ(row.iFrameRate100, c.frameRate100);
+
+        // Everything else as the probe gave it.
+        MediaProbeResult probe;
+        ASSERT_EQ(ProbeMediaFile(dir.file(name).c_str(), &probe), c.code);
+        EXPECT_EQ(row.iDuration, probe.iDuration);
+        EXPECT_EQ(row.iFileBitrate, probe.iBitrate);
+        EXPECT_EQ(row.llFileSize, probe.llSize);
+        EXPECT_EQ(row.llFileSize, static_cast<int64_t>(fs::file_size(dir.file(name))));
+        EXPECT_EQ(std::string(row.sAudioCodec), probe.pAudio ? std::string(probe.pAudio->s_cdc).substr(0, 31) : "");
+        EXPECT_EQ(std::string(row.sVideoCodec), probe.pVideo ? std::string(probe.pVideo->s_cdc).substr(0, 15) : "");
+        EXPECT_EQ(row.iAudioBitrate, probe.pAudio ? probe.pAudio->i_val1 : 0);
+    }
 }
 
 TEST(CopyIntoField, TextIsCutInsideTheFieldAndTerminated) {
