@@ -43,6 +43,18 @@ std::string ParentFolderOf(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+std::string SwapTargetOf(const std::string& folder) {
+    std::error_code ec;
+    const fs::path link(folder);
+    if (!fs::is_symlink(fs::symlink_status(link, ec))) return folder;
+    fs::path target = fs::read_symlink(link, ec);
+    if (ec) return folder;
+    if (target.is_relative()) target = link.parent_path() / target;
+    std::string text = target.lexically_normal().string();
+    while (text.size() > 1 && text.back() == fs::path::preferred_separator) text.pop_back();
+    return text;
+}
+
 bool RecoverFolderSwap(const std::string& folder) {
     const std::string staging = StagingFolderOf(folder);
     const std::string retired = RetiredFolderOf(folder);

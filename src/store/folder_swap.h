@@ -19,6 +19,10 @@ std::string RetiredFolderOf(const std::string& folder);  // "<folder>.old"
 // False when a step of that failed (the caller reads whatever the live folder holds).
 bool RecoverFolderSwap(const std::string& folder);
 
+// The folder the swap works on: the folder itself, or the folder a link of that name points to
+// (so the link stays a link and the swap happens beside its target). Works for dangling links.
+std::string SwapTargetOf(const std::string& folder);
+
 // Flushes a written stream to the disk; false on any write error.
 bool FlushToDisk(std::FILE* file);
 // Makes the folder's entries (new files, renames) durable; best effort where that has no meaning.

@@ -352,7 +352,7 @@ int CSectInfo::SaveListOnly(const std::string& listPath) {
 }
 
 int CSectInfo::SaveSet(const std::string& listName) {
-    const std::string& live = m_sDataFolder;
+    const std::string live = SwapTargetOf(m_sDataFolder);
     const std::string staging = StagingFolderOf(live);
     const std::string retired = RetiredFolderOf(live);
     std::error_code ec;
@@ -444,7 +444,7 @@ int CSectInfo::iLoadSects(const char* path) {
     if (!path || !*path || m_ppSects.empty()) return -1;
     const std::string listPath = path;
     m_sDataFolder = ParentFolderOf(listPath);
-    RecoverFolderSwap(m_sDataFolder);
+    RecoverFolderSwap(SwapTargetOf(m_sDataFolder));
     if (!Exists(listPath)) return 0;
     FilePtr file = OpenFile(listPath, "rb");
     if (!file) return -1;

@@ -42,6 +42,7 @@
 #include "index/index_engine.h"
 #include "index/list_document_sink.h"
 #include "index/progress_state.h"
+#include "index/walk.h"
 #include "platform/paths.h"
 #include "store/box_pane_order.h"
 #include "store/sect_info.h"
@@ -274,6 +275,7 @@ int CmdIndex(Session& session, const std::string& name, const std::string& folde
     if (box < 0) return failure.code;
     const std::string folder = AbsoluteFolder(folderArg);
     if (!ReadableFolder(folder)) return Fail("cannot read folder '" + folderArg + "'").code;
+    if (folder.size() > kMaxRowText) return Fail("folder path longer than a row holds (259 bytes): '" + folderArg + "'").code;
     IndexRunBlock block;
     block.iMode = kIndexFolder;
     block.sFolder = folder;

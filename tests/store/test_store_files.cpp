@@ -308,6 +308,33 @@ TEST(StoreFiles, OtherFilesInTheDataFolderSurviveASave) {
     EXPECT_FALSE(fs::exists(disk.rowFile(7)));
 }
 
+TEST(StoreFiles, DataFolderThatIsALinkStaysALink) {
+    Disk disk;
+    const std::string target = disk.dir.file("elsewhere");
+    fs::create_directories(target);
+    fs::create_directory_symlink("elsewhere", disk.data);  // relative, as users make them
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 2, 0);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+    AddBox(store, "b", 1, 1);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 2);
+    EXPECT_TRUE(fs::is_symlink(disk.data));
+    EXPECT_EQ(ReadFile(JoinPath(target, "sectlist.ncm")).size(), 2 * sizeof(SectHeader));
+    EXPECT_FALSE(fs::exists(StagingFolderOf(target)));
+    EXPECT_FALSE(fs::exists(RetiredFolderOf(target)));
+
+    // A swap stopped between its renames leaves the link dangling; the load finishes it.
+    AddBox(store, "c", 1, 2);
+    store.SetSaveStepHook([](SaveStep step) { return step == SaveStep::kPromoteNew ? StepOutcome::kCrash : StepOutcome::kRun; });
+    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1), -1);
+    EXPECT_FALSE(fs::exists(disk.data));
+    CSectInfo loaded;
+    loaded.Init(CSectInfo::kDefaultSects);
+    EXPECT_EQ(loaded.iLoadSects(disk.list.c_str()), 3);
+    EXPECT_TRUE(fs::is_symlink(disk.data));
+}
+
 TEST(StoreFiles, SaveOfTheListAloneReplacesOnlyTheList) {
     Disk disk;
     CSectInfo store;

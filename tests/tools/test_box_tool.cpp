@@ -181,6 +181,9 @@ TEST_F(BoxTool, ErrorsPrintOneLineExitNonZeroAndChangeNothing) {
     MakeMedia();
     Box({"new", "A"});
     Box({"index", "A", "media"});
+    std::string deep = "deep";
+    while (work.file(deep).size() <= 259) deep += "/" + std::string(40, 'd');
+    fs::create_directories(work.file(deep));
     const auto before = Snapshot(work.path());
     struct Case {
         std::vector<std::string> args;
@@ -190,6 +193,7 @@ TEST_F(BoxTool, ErrorsPrintOneLineExitNonZeroAndChangeNothing) {
         {{"index", "Nope", "media"}, "no media box named 'Nope'"},
         {{"index", "A", "missing"}, "cannot read folder 'missing'"},
         {{"index", "A", "media/f1.ts"}, "cannot read folder"},
+        {{"index", "A", deep}, "longer than a row holds"},
         {{"add", "A", "media/f1.ts", "nothing.ts"}, "no such file 'nothing.ts'"},
         {{"new", "A"}, "already exists"},
         {{"new", std::string(256, 'n')}, "at most 255"},
