@@ -18,6 +18,9 @@ int64_t FileTell64(std::FILE* file) {
 
 bool FileSeek64(std::FILE* file, int64_t offset) {
     if (!file || offset < 0) return false;
+    // Parsers restore positions often; the C library turns every seek into a system call, even
+    // one to where the stream already is, and drops its buffer.
+    if (FileTell64(file) == offset) return true;
 #if defined(_WIN32)
     return _fseeki64(file, offset, SEEK_SET) == 0;
 #else
