@@ -109,11 +109,13 @@ void ReadTrackHeader(QuicktimeWalk& walk, AtomBytes payload) {
 void ReadTimeToSample(QuicktimeWalk& walk, AtomBytes payload) {
     if (payload.size() < 8 || !walk.Current().frameRateSource) return;
     MediaProbeResult& r = *walk.result;
-    if (r.dFrameRate > 0 || r.iDuration == 0) return;
+    if (r.dFrameRate > 0) return;
     const uint32_t count = Be32At(payload, 4);
     const std::size_t fitting = std::min<std::size_t>(count, (payload.size() - 8) / 8);
     uint64_t total = 0;
     for (std::size_t i = 0; i < fitting; ++i) total += Be32At(payload, 8 + i * 8);
+    walk.Current().headerSamples = total;  // fragments may add to these later
+    if (r.iDuration == 0) return;
     // Samples per whole second of the movie's duration.
     r.dFrameRate = static_cast<double>(total) / r.iDuration;
 }

@@ -121,18 +121,24 @@ void QuicktimeReadMovieFragment(QuicktimeWalk& walk, AtomBytes payload) {
 }
 
 void QuicktimeFinishFragments(QuicktimeWalk& walk) {
-    if (!walk.fragmented || walk.headerDuration) return;
+    if (!walk.fragmented) return;
     MediaProbeResult& r = *walk.result;
+    int32_t seconds = 0;
     if (walk.mehdDuration > 0 && walk.movieTimescale > 0) {
-        r.iDuration = ClampSeconds(walk.mehdDuration / walk.movieTimescale);
+        seconds = ClampSeconds(walk.mehdDuration / walk.movieTimescale);
     } else {
-        uint64_t seconds = 0;
+        uint64_t longest = 0;
         for (const QuicktimeTrack& t : walk.tracks)
             if (t.kind != QuicktimeTrackKind::kOther && t.timescale > 0)
-                seconds = std::max(seconds, t.fragmentEnd / t.timescale);
-        r.iDuration = ClampSeconds(seconds);
+                longest = std::max(longest, t.fragmentEnd / t.timescale);
+        seconds = ClampSeconds(longest);
     }
-    if (r.dFrameRate > 0 || r.iDuration <= 0) return;
+    // Writers that keep the first fragment's samples in the movie header state only that part's
+    // duration there; the fragments then tell the whole play time.
+    if (walk.headerDuration && seconds <= r.iDuration) return;
+    r.iDuration = seconds;
+    if (r.iDuration <= 0) return;
     for (const QuicktimeTrack& t : walk.tracks)
-        if (t.frameRateSource) r.dFrameRate = static_cast<double>(t.fragmentSamples) / r.iDuration;
+        if (t.frameRateSource)
+            r.dFrameRate = static_cast<double>(t.headerSamples + t.fragmentSamples) / r.iDuration;
 }

@@ -36,6 +36,7 @@ struct QuicktimeTrack {
     bool frameRateSource = false;  // the first video track: its sample counts give the frame rate
     uint64_t fragmentEnd = 0;      // end of the last fragment run, in media time units
     uint64_t fragmentSamples = 0;  // samples in all fragment runs
+    uint64_t headerSamples = 0;    // samples the frame-rate source's "stts" lists in the movie header
 };
 
 struct QuicktimeWalk {

@@ -631,6 +631,8 @@ TEST(QuicktimeRealFiles, FieldsMatchFfprobe) {
         {"chapters.mp4", kMediaM4v, 2, 25, "mp4a", 44100, 2, "avc1", 160, 120},
         // ffprobe: 3.023 s, 24.8 fps; 75 video samples over the whole 3 s.
         {"fragmented.mp4", kMediaM4v, 3, 25, "mp4a", 44100, 2, "avc1", 160, 120},
+        // ffprobe: 3.023 s; the movie header states only the 0.4 s of its first fragment.
+        {"fragmented_moov.mp4", kMediaM4v, 3, 25, "mp4a", 44100, 2, "avc1", 160, 120},
         {"h263.3gp", kMediaM4v, 2, 15, "mp4a", 8000, 1, "s263", 128, 96},
         {"mpeg4.mp4", kMediaM4v, 2, 10, "(none)", 0, 0, "mp4v", 64, 48},
         {"hevc.mp4", kMediaM4v, 2, 10, "(none)", 0, 0, "hev1", 64, 48},
@@ -678,7 +680,8 @@ TEST(QuicktimeRealFiles, Mp3InMp4KeepsTheFrameBitRate) {
 TEST(QuicktimeRealFiles, TruncatedCopiesFailCleanly) {
     const char* const names[] = {"h264_aac.mp4", "audio_first_faststart.mp4", "aac_mono.m4a", "tmcd.mov",
                                  "chapters.mp4", "fragmented.mp4",            "h263.3gp",     "mpeg4.mp4",
-                                 "hevc.mp4",     "mp3.mp4",                   "aac_96k.mp4",  "aac_51.mov"};
+                                 "hevc.mp4",     "mp3.mp4",                   "aac_96k.mp4",  "aac_51.mov",
+                                 "fragmented_moov.mp4"};
     for (const char* name : names) {
         const Bytes whole = ReadFile(FixturePath(std::string("mp4/") + name));
         for (std::size_t cut : {std::size_t{1}, std::size_t{8}, std::size_t{30}, std::size_t{200}, whole.size() / 3,
