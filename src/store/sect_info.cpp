@@ -10,7 +10,6 @@
 #include "diag/debug_log.h"
 #include "platform/paths.h"
 #include "store/folder_swap.h"
-#include "store/row_path.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +111,7 @@ int CSectInfo::iFreeSectRows(int box) {
     if (!sect) return 0;
     const int freed = sect->rows.size();
     sect->rows.clear();
+    sect->pathIndex.Invalidate();
     sect->firstMaybeFree = 0;
     return freed;
 }
@@ -170,19 +170,14 @@ void CSectInfo::SetSectOrder(int box, int value) {
 int CSectInfo::iFindRow(std::string_view path, int box) const {
     const Sect* sect = GetSect(box);
     if (!sect) return -1;
-    const RowPathMatcher matcher(path);
-    if (!matcher.valid()) return -1;
-    const int count = static_cast<int>(sect->rows.size());
-    for (int slot = 0; slot < count; ++slot)
-        if (matcher.Matches(sect->rows[slot])) return slot;
-    return -1;
+    return sect->pathIndex.Find(sect->rows, path);
 }
 
 int CSectInfo::iFindFreeSlot(int box, bool* isNew) const {
     const Sect* sect = GetSect(box);
     if (!sect) return -1;
     const int count = static_cast<int>(sect->rows.size());
-    // Rows below the hint were all live when it was set; only ClearRowName makes a deleted row.
+    // Rows below the hint were all live when it was set and have not been handed out for writing since.
     for (int slot = std::min(sect->firstMaybeFree, count); slot < count; ++slot) {
         if (!IsLiveRow(sect->rows[slot])) {
             sect->firstMaybeFree = slot;
@@ -214,6 +209,7 @@ int CSectInfo::iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot) {
         sect->rows[slot] = *row;
         if (!IsLiveRow(*row)) sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
     }
+    sect->pathIndex.Update(sect->rows, slot);
     return slot;
 }
 
@@ -224,11 +220,16 @@ void CSectInfo::ClearRowName(int slot, int box) {
     std::memset(row->sFileName, 0, sizeof row->sFileName);
     Sect* sect = GetSect(resolved);
     sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
+    sect->pathIndex.Update(sect->rows, slot);
 }
 
 MediaRow* CSectInfo::pGetRow(int box, int slot) {
     Sect* sect = GetSect(box);
     if (!sect || slot < 0 || slot >= sect->rows.size()) return nullptr;
+    // The caller may change the row, even delete it by clearing its name: the free-slot search
+    // and the path index look at it again.
+    sect->pathIndex.Touch(slot);
+    sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
     return &sect->rows[slot];
 }
 
@@ -296,6 +297,7 @@ int CSectInfo::iLoadRowFile(int box) {
     if (!file) return -1;
     sect->rows.Reset();
     sect->firstMaybeFree = 0;
+    sect->pathIndex.Invalidate();
     // Block by block, so each block's texts are checked while it is still in the cache. A partial
     // record at the end of the file is dropped.
     int read = 0;
@@ -459,6 +461,7 @@ int CSectInfo::iLoadSects(const char* path) {
         entry->header = header;
         entry->rows.Reset();
         entry->firstMaybeFree = 0;
+        entry->pathIndex.Invalidate();
         iLoadRowFile(i);  // a missing row file leaves the box empty
     }
     return i;

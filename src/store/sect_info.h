@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/media_row.h"
+#include "store/row_path_index.h"
 #include "store/row_slots.h"
 
 // The 268-byte box header, the unit of the box list file.
@@ -101,9 +102,9 @@ public:
     // first empty one); on -1 the row is discarded.
     int iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot);
     // Deletes a row from a box: clears its name and keeps it in its slot (box -1 = current).
-    // Rows are deleted only this way (not by writing into a row), so their slots get reused.
     void ClearRowName(int slot, int box = -1);
-    // The row, or null for a bad box, a bad slot or an empty slot.
+    // The row, or null for a bad box, a bad slot or an empty slot. A row got through the writable
+    // form may be changed in place (its name too) until the next call into the store.
     MediaRow* pGetRow(int box, int slot);
     const MediaRow* pGetRow(int box, int slot) const;
     // The same for the current box.
@@ -145,9 +146,10 @@ private:
     struct Sect {
         SectHeader header{};
         RowSlots rows;  // slots 0..size-1 are used
-        // No deleted row stands below this slot (deleting goes through ClearRowName), so the
-        // free-slot search need not rescan a box that only grows.
+        // No deleted row stands below this slot, so the free-slot search need not rescan a box
+        // that only grows. Lowered whenever a row is handed out for writing.
         mutable int firstMaybeFree = 0;
+        mutable RowPathIndex pathIndex;  // for iFindRow
     };
 
     Sect* GetSect(int box);

@@ -189,6 +189,32 @@ TEST_F(SectInfoTest, FindRowComparesFullPathsByThePlatformRule) {
     EXPECT_EQ(store.iFindRow(PathOf(folder, "A.AVI"), box), -1) << "a deleted row is never matched";
 }
 
+TEST_F(SectInfoTest, FindRowSeesRowsChangedInPlace) {
+    const int box = store.iAddSect();
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(store.iStoreRow(box, MakeRow("f" + std::to_string(i) + ".avi", "/m"), -1), i);
+    EXPECT_EQ(store.iFindRow(PathOf("/m", "f700.avi"), box), 700);
+
+    // Renamed the way the list renames a file: through the row handed out for writing.
+    MediaRow* row = store.pGetRow(box, 700);
+    std::strcpy(row->sFileName, "renamed.avi");
+    EXPECT_EQ(store.iFindRow(PathOf("/m", "renamed.avi"), box), 700);
+    EXPECT_EQ(store.iFindRow(PathOf("/m", "f700.avi"), box), -1);
+    std::strcpy(store.pGetRow(box, 3)->sDirectory, "/n");
+    EXPECT_EQ(store.iFindRow(PathOf("/n", "f3.avi"), box), 3);
+
+    // Deleted by clearing the name in place: found no more, and its slot is taken next.
+    store.pGetRow(box, 10)->sFileName[0] = '\0';
+    EXPECT_EQ(store.iFindRow(PathOf("/m", "f10.avi"), box), -1);
+    EXPECT_EQ(store.iStoreRow(box, MakeRow("new.avi", "/m"), -1), 10);
+    EXPECT_EQ(store.iFindRow(PathOf("/m", "new.avi"), box), 10);
+
+    // Two rows of one path (renamed onto another): the first slot answers.
+    std::strcpy(store.pGetRow(box, 900)->sFileName, "f20.avi");
+    EXPECT_EQ(store.iFindRow(PathOf("/m", "f20.avi"), box), 20);
+    store.ClearRowName(20, box);
+    EXPECT_EQ(store.iFindRow(PathOf("/m", "f20.avi"), box), 900);
+}
+
 TEST_F(SectInfoTest, FindRowMatchesARowInTheRootFolder) {
     const int box = store.iAddSect();
     ASSERT_EQ(store.iStoreRow(box, MakeRow("x.ts", ""), -1), 0);
