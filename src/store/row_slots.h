@@ -13,6 +13,7 @@
 class RowSlots {
 public:
     static constexpr int kBlockRows = 128;
+    static constexpr int kMaxRows = 65535;
 
     int size() const { return m_size; }
     MediaRow& operator[](int slot) { return m_blocks[Block(slot)][Offset(slot)]; }
@@ -58,6 +59,9 @@ private:
     static std::size_t Block(int slot) { return static_cast<std::size_t>(slot / kBlockRows); }
     static int Offset(int slot) { return slot % kBlockRows; }
     void Reserve(int rows) {
+        // The block table never moves, so rows already shown can be read while the indexing
+        // worker appends more.
+        if (m_blocks.capacity() == 0) m_blocks.reserve((kMaxRows + kBlockRows - 1) / kBlockRows);
         while (static_cast<int>(m_blocks.size()) * kBlockRows < rows)
             m_blocks.push_back(std::make_unique_for_overwrite<MediaRow[]>(kBlockRows));
     }

@@ -49,7 +49,7 @@ using SaveStepHook = std::function<StepOutcome(SaveStep step)>;
 
 class CSectInfo {
 public:
-    static constexpr int kMaxSlots = 65535;    // rows per box, deleted rows included
+    static constexpr int kMaxSlots = RowSlots::kMaxRows;  // rows per box, deleted rows included
     static constexpr int kDefaultSects = 128;  // box slots the main window asks for
     static constexpr int kMaxNameChars = 255;
 
