@@ -40,7 +40,7 @@ ours=$(calc "$count / ($t1 - $t0)")
 printf 'files: %d (%d fixtures, %.1f MB)\n' "$count" "${#fixtures[@]}" "$(calc "$bytes / 1048576")"
 printf 'tovalux-box index: %d files in %.3f s = %.0f files/s (%s)\n' "$count" "$(calc "$t1 - $t0")" "$ours" "$result"
 
-if command -v mediainfo > /dev/null; then
+if command -v mediainfo > /dev/null && mediainfo --Version > /dev/null 2>&1; then
     t0=$(now)
     mediainfo --Output=JSON "$media" > /dev/null 2>&1 || true
     t1=$(now)
@@ -48,5 +48,5 @@ if command -v mediainfo > /dev/null; then
     printf 'mediainfo:         %d files in %.3f s = %.0f files/s\n' "$count" "$(calc "$t1 - $t0")" "$theirs"
     printf 'ratio: %.1f times mediainfo (goal: 30)\n' "$(calc "$ours / $theirs")"
 else
-    echo "mediainfo is not installed: no comparison"
+    echo "mediainfo is not installed (or does not run): no comparison"
 fi
