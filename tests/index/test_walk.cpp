@@ -108,18 +108,12 @@ TEST_F(WalkTest, TrailingSeparatorWalksTheSameFolder) {
 }
 
 TEST_F(WalkTest, CallbackReturningZeroOnTheThirdFileYieldsTwo) {
+    Touch(dir.file("c.mkv"));  // three media files directly in the folder
     FindFileRecord record;
     int calls = 0;
     const int code = WalkMediaFiles(top, kMediaExtensions, 0, 0, nullptr,
                                     [&](FindFileRecord&) { return ++calls == 3 ? 0 : 1; }, record);
-    // Only two files at the top: make a third there.
     EXPECT_EQ(code, 2);
-    Touch(dir.file("c.mkv"));
-    calls = 0;
-    record = FindFileRecord{};
-    EXPECT_EQ(WalkMediaFiles(top, kMediaExtensions, 0, 0, nullptr, [&](FindFileRecord&) { return ++calls == 3 ? 0 : 1; },
-                             record),
-              2);
     EXPECT_EQ(calls, 3);
 }
 

@@ -82,7 +82,6 @@ TEST_F(BuildMediaRowTest, SameFileTwiceIntoOneBoxIsRefusedButAnotherBoxTakesIt) 
     MakeTs("a.ts");
     ASSERT_EQ(BuildMediaRow(store, box, "a.ts", dir.str().c_str(), 0, -1), 0);
     EXPECT_EQ(BuildMediaRow(store, box, "a.ts", dir.str().c_str(), 1, -1), -1);
-    EXPECT_EQ((dir.str() + kPathSeparator).size(), dir.str().size() + 1);
     EXPECT_EQ(BuildMediaRow(store, box, "a.ts", (dir.str() + kPathSeparator).c_str(), 1, -1), -1);
     EXPECT_EQ(store.iGetSlotCount(box), 1);
     const int other = store.iAddSect();
