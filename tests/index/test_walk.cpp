@@ -117,6 +117,23 @@ TEST_F(WalkTest, CallbackReturningZeroOnTheThirdFileYieldsTwo) {
     EXPECT_EQ(calls, 3);
 }
 
+TEST_F(WalkTest, CallbackStoppingInASubfolderStopsOnlyThatFolder) {
+    Touch(dir.file("sub/c2.mp3"));
+    FindFileRecord record;
+    std::vector<std::string> seen;
+    const int code = WalkMediaFiles(top, kMediaExtensions, 0, 1, nullptr,
+                                    [&](FindFileRecord& r) {
+                                        const std::string relative = r.sPath.substr(top.size() + 1);
+                                        seen.push_back(relative);
+                                        return relative.rfind("sub/", 0) == 0 ? 0 : 1;  // no to everything in sub
+                                    },
+                                    record);
+    // The top level still reports both of its own files; sub ends at its first file.
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& p) { return p.rfind("sub/", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& p) { return p.find('/') == std::string::npos; }), 2);
+}
+
 TEST_F(WalkTest, StopFlagEndsTheWalkAtTheNextEntryOnEveryLevel) {
     // Many files at every level, so whichever entry comes first the rest are not reached.
     for (int i = 0; i < 20; ++i) {
