@@ -128,9 +128,11 @@ TEST_F(WalkTest, CallbackStoppingInASubfolderStopsOnlyThatFolder) {
                                         return relative.rfind("sub/", 0) == 0 ? 0 : 1;  // no to everything in sub
                                     },
                                     record);
-    // The top level still reports both of its own files; sub ends at its first file.
+    // The top level still reports both of its own files; sub ends at its first own file (its
+    // subfolder may come before it or not, as the file system orders them).
     EXPECT_EQ(code, 2);
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& p) { return p.rfind("sub/", 0) == 0; }), 1);
+    const auto saw = [&](const char* p) { return std::find(seen.begin(), seen.end(), p) != seen.end(); };
+    EXPECT_NE(saw("sub/c.mp3"), saw("sub/c2.mp3"));
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& p) { return p.find('/') == std::string::npos; }), 2);
 }
 
