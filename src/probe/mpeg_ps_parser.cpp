@@ -21,6 +21,7 @@ constexpr const char* kProbeLog = nullptr;  // silent diagnostics
 
 // Bytes examined at the start of the stream, and at its end for the last pack header.
 constexpr std::size_t kHeadBytes = 100000;
+constexpr std::size_t kCheckFirstBytes = 8192;
 constexpr std::size_t kTailBytes = 32 * 1024;
 
 // Tries of the MPEG audio reader, one byte apart, from the audio payload.
@@ -214,13 +215,23 @@ int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly) {
     if (!guard.ok()) return 0;
 
     const int64_t headOffset = result->iTagLength;
+    if (checkOnly) {
+        // The kind test runs before every full read; most streams show their sequence header in
+        // the first packs, so the whole head is read only when the first few KB lack it.
+        for (const std::size_t want : {kCheckFirstBytes, kHeadBytes}) {
+            const std::vector<uint8_t> part = ReadBlock(file, headOffset, want);
+            if (FindStartCode(part, 0, kSequenceHeaderCode, 5)) return 1;
+            if (part.size() < want) return 0;
+        }
+        return 0;
+    }
     const std::vector<uint8_t> head = ReadBlock(file, headOffset, kHeadBytes);
     const std::span<const uint8_t> bytes(head);
 
     // The header needs its start code and at least one byte after it.
     const auto sequence = FindStartCode(bytes, 0, kSequenceHeaderCode, 5);
     DebugLog(kProbeLog, "bFoundVideo:%d,%d", sequence ? 1 : 0, sequence ? static_cast<int>(*sequence) + 1 : 0);
-    if (checkOnly || !sequence) return sequence ? 1 : 0;
+    if (!sequence) return 0;
 
     const SequenceHeader header = DecodeSequenceHeader(bytes, *sequence);
     MediaStreamInfo video;
