@@ -32,7 +32,7 @@ calc() { awk "BEGIN { print $1 }"; }
 ours=$(calc "$count / ($t1 - $t0)")
 printf 'tovalux-probe: %d files in %.3f s = %.0f files/s\n' "$count" "$(calc "$t1 - $t0")" "$ours"
 
-if command -v mediainfo > /dev/null; then
+if command -v mediainfo > /dev/null && mediainfo --Version > /dev/null 2>&1; then
     t0=$(now)
     mediainfo --Output=JSON "$work" > /dev/null 2>&1 || true
     t1=$(now)
@@ -40,6 +40,6 @@ if command -v mediainfo > /dev/null; then
     printf 'mediainfo:     %d files in %.3f s = %.0f files/s\n' "$count" "$(calc "$t1 - $t0")" "$theirs"
     printf 'ratio: %.1f times mediainfo (goal: 50)\n' "$(calc "$ours / $theirs")"
 else
-    echo "mediainfo is not installed: no comparison"
+    echo "mediainfo is not installed (or does not run): no comparison"
 fi
 rm -f "$work.list"
