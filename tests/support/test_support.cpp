@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <sys/wait.h>
+
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -44,6 +46,28 @@ Bytes ReadFile(const std::string& path) {
 }
 
 std::string FixturePath(std::string_view name) { return std::string(TOVALUX_FIXTURE_DIR) + "/" + std::string(name); }
+
+std::string ShellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+CommandResult RunCommand(const std::string& command) {
+    TempDir capture;
+    const std::string errPath = capture.file("stderr");
+    CommandResult r;
+    FILE* pipe = popen((command + " 2>" + ShellQuote(errPath)).c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const Bytes err = ReadFile(errPath);
+    r.err.assign(err.begin(), err.end());
+    return r;
+}
 
 ByteBuilder& ByteBuilder::u8(uint8_t v) {
     bytes_.push_back(v);

@@ -37,6 +37,17 @@ Bytes ReadFile(const std::string& path);
 // A fixture under tests/fixtures, read whole.
 std::string FixturePath(std::string_view name);
 
+// Quotes a text for the POSIX shell.
+std::string ShellQuote(const std::string& text);
+
+// Runs a shell command; its standard output and error are captured apart.
+struct CommandResult {
+    int status = -1;  // the exit status, -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+CommandResult RunCommand(const std::string& command);
+
 // Builds binary fixtures byte by byte, so a test shows what it feeds in.
 class ByteBuilder {
 public:

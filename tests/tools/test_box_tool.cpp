@@ -2,8 +2,6 @@
 // they leave in data/, and errors that change nothing.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -24,10 +22,7 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
+struct RunResult : testing_support::CommandResult {
     std::vector<std::string> lines() const {
         std::vector<std::string> result;
         std::istringstream in(out);
@@ -36,11 +31,7 @@ struct RunResult {
     }
 };
 
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+std::string Quote(const std::string& text) { return testing_support::ShellQuote(text); }
 
 // Everything in data/ (and its siblings), by relative path: what must not change after an error.
 std::map<std::string, Bytes> Snapshot(const fs::path& top) {
@@ -57,17 +48,8 @@ protected:
     RunResult Box(const std::vector<std::string>& args) {
         std::string command = "cd " + Quote(work.str()) + " && " + Quote(std::string(TOVALUX_BINARY_DIR) + "/tovalux-box");
         for (const std::string& a : args) command += " " + Quote(a);
-        command += " 2>" + Quote(capture.file("err"));
         RunResult r;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return r;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-        const int raw = pclose(pipe);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        const Bytes err = ReadFile(capture.file("err"));
-        r.err.assign(err.begin(), err.end());
+        static_cast<testing_support::CommandResult&>(r) = testing_support::RunCommand(command);
         return r;
     }
     // A media folder of three transport streams and two real files.

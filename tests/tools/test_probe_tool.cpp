@@ -2,8 +2,6 @@
 // and exit status 1 after every path when one could not be opened.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -17,22 +15,8 @@ using namespace testing_support;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-RunResult RunProbe(const std::string& args) {
-    const std::string command = std::string(TOVALUX_BINARY_DIR) + "/tovalux-probe " + args + " 2>/dev/null";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+CommandResult RunProbe(const std::string& args) {
+    return RunCommand(std::string(TOVALUX_BINARY_DIR) + "/tovalux-probe " + args);
 }
 
 std::set<std::string> Keys(const nlohmann::json& j) {
@@ -49,7 +33,7 @@ TEST(ProbeTool, JsonLinesPerFileWithFixedKeys) {
     WriteFile(ts, Bytes(400, 0x47));
     const std::string junk = dir.file("notes.txt");
     WriteFile(junk, Bytes(300, 'x'));
-    const RunResult r = RunProbe("--json '" + ts + "' '" + junk + "'");
+    const CommandResult r = RunProbe("--json '" + ts + "' '" + junk + "'");
     ASSERT_EQ(r.status, 0);
     std::istringstream lines(r.out);
     std::string line;
@@ -74,7 +58,7 @@ TEST(ProbeTool, UnopenablePathIsReportedAndFailsAtTheEnd) {
     TempDir dir;
     const std::string ts = dir.file("a.ts");
     WriteFile(ts, Bytes(10, 0));
-    const RunResult r = RunProbe("--json '" + dir.file("missing.mp3") + "' '" + dir.str() + "' '" + ts + "'");
+    const CommandResult r = RunProbe("--json '" + dir.file("missing.mp3") + "' '" + dir.str() + "' '" + ts + "'");
     EXPECT_EQ(r.status, 1);
     std::istringstream lines(r.out);
     std::string line;
@@ -90,7 +74,7 @@ TEST(ProbeTool, TextOutputAndUsage) {
     TempDir dir;
     const std::string ts = dir.file("a.ts");
     WriteFile(ts, Bytes(10, 0));
-    const RunResult r = RunProbe("'" + ts + "'");
+    const CommandResult r = RunProbe("'" + ts + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("code 15, kind mts"), std::string::npos) << r.out;
     EXPECT_EQ(RunProbe("").status, 2);
