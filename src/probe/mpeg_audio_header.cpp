@@ -96,7 +96,9 @@ int MpegFrameLength(int versionTenths, int layer, int bitRate, int sampleRate, i
     return static_cast<int>(slots * slot) + (padding ? slot : 0);
 }
 
-bool MpegLayer2RateAllowed(int bitRate, int channelMode) {
+bool MpegLayer2RateAllowed(int versionTenths, int bitRate, int channelMode) {
+    // Encoders such as TwoLAME write 22.05/24 kHz stereo at 32-80 kbit/s: valid MPEG-2 streams.
+    if (versionTenths != 10) return true;
     if (channelMode == 3) return bitRate <= 192000;
     return !(bitRate > 0 && bitRate < 96000 && bitRate != 64000);
 }
@@ -129,7 +131,7 @@ bool DecodeMpegFrameShape(std::span<const uint8_t, 4> header, MpegFrameShape& sh
     shape.sampleRate = MpegSampleRate(shape.versionTenths, f.sampleRateIndex);
     shape.channelMode = f.channelMode;
     if (shape.bitRate == 0 || shape.sampleRate == 0) return false;
-    if (shape.layer == 2 && !MpegLayer2RateAllowed(shape.bitRate, f.channelMode)) return false;
+    if (shape.layer == 2 && !MpegLayer2RateAllowed(shape.versionTenths, shape.bitRate, f.channelMode)) return false;
     shape.frameLength = MpegFrameLength(shape.versionTenths, shape.layer, shape.bitRate, shape.sampleRate, f.padding);
     return shape.frameLength != 0;
 }

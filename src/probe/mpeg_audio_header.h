@@ -39,8 +39,9 @@ int MpegSamplesPerFrame(int versionTenths, int layer);
 // Frame length in bytes including the header; -1 for free format (bitRate < 0); 0 when it
 // cannot be computed.
 int MpegFrameLength(int versionTenths, int layer, int bitRate, int sampleRate, int padding);
-// Layer II forbids some bit rate / channel mode pairs; true when this pair is allowed.
-bool MpegLayer2RateAllowed(int bitRate, int channelMode);
+// MPEG-1 Layer II forbids some bit rate / channel mode pairs; true when this pair is allowed.
+// The low sample rate extension (MPEG-2/2.5) allows every rate in every mode.
+bool MpegLayer2RateAllowed(int versionTenths, int bitRate, int channelMode);
 
 // "stereo", "joint stereo", "dual channel", "mono".
 const char* MpegChannelModeName(int channelMode);

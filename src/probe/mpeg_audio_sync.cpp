@@ -135,7 +135,7 @@ int DecodeMPEGaudioHeaderEx(MpegAudioInfo& info, int64_t offset) {
 
     if (layer == 2) {
         std::memcpy(info.dataFormat, "mp2", 4);
-        if (!MpegLayer2RateAllowed(bitRate, f.channelMode)) {
+        if (!MpegLayer2RateAllowed(versionTenths, bitRate, f.channelMode)) {
             if (f.channelMode == 3)
                 info.error = Format("%dkbps not allowed in Layer 2 and `mono` mode.", bitRate / 1000);
             else

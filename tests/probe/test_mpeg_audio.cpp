@@ -137,12 +137,18 @@ TEST(MpegAudioHeader, DurationIsDataAfterTheFrameOverTheRate) {
     EXPECT_EQ(p.result.llDataEnd, 41700);
 }
 
-TEST(MpegAudioHeader, LayerTwoRatesAreCheckedInEveryVersion) {
-    // MPEG-2 Layer II 80 kbit/s 22.05 kHz: 144*80000/22050 = 522 bytes a frame.
-    const Header stereo = {0xFF, 0xF5, 0x90, 0x00};
-    const Header mono = {0xFF, 0xF5, 0x90, 0xC0};
-    EXPECT_EQ(RunOn(Frames(stereo, 522, 4), true).returned, 0);
-    EXPECT_EQ(RunOn(Frames(mono, 522, 4), true).returned, 1);
+TEST(MpegAudioHeader, LayerTwoRatesAreCheckedInMpeg1Only) {
+    // MPEG-1 Layer II 80 kbit/s 48 kHz: 144*80000/48000 = 240 bytes a frame; not allowed in stereo.
+    EXPECT_EQ(RunOn(Frames({0xFF, 0xFD, 0x54, 0x00}, 240, 4), true).returned, 0);
+    EXPECT_EQ(RunOn(Frames({0xFF, 0xFD, 0x54, 0xC0}, 240, 4), true).returned, 1);
+    // MPEG-2 Layer II 80 kbit/s 22.05 kHz (522-byte frames), as TwoLAME writes it: allowed in
+    // every mode, stereo and mono alike.
+    const Probe stereo = RunOn(Frames({0xFF, 0xF5, 0x90, 0x00}, 522, 4));
+    ASSERT_TRUE(stereo.result.pAudio);
+    EXPECT_STREQ(stereo.result.pAudio->s_cdc, "V2.0L2");
+    EXPECT_EQ(stereo.result.pAudio->i_val1, 80);
+    EXPECT_EQ(stereo.result.pAudio->i_val2, 2);
+    EXPECT_EQ(RunOn(Frames({0xFF, 0xF5, 0x90, 0xC0}, 522, 4), true).returned, 1);
     // MPEG-1 Layer II 384 kbit/s 48 kHz is too much for mono, fine for stereo: 1152 bytes.
     EXPECT_EQ(RunOn(Frames({0xFF, 0xFD, 0xE4, 0xC0}, 1152, 4), true).returned, 0);
     EXPECT_EQ(RunOn(Frames({0xFF, 0xFD, 0xE4, 0x00}, 1152, 4), true).returned, 1);
@@ -153,8 +159,8 @@ TEST(MpegAudioHeader, RejectionTextsNameTheReason) {
         Header header;
         const char* error;
     } cases[] = {
-        {{0xFF, 0xF5, 0x90, 0x00}, "80kbps not allowed in Layer 2 and `stereo` mode."},
-        {{0xFF, 0xF5, 0x90, 0x80}, "80kbps not allowed in Layer 2 and `dual channel` mode."},
+        {{0xFF, 0xFD, 0x54, 0x00}, "80kbps not allowed in Layer 2 and `stereo` mode."},
+        {{0xFF, 0xFD, 0x54, 0x80}, "80kbps not allowed in Layer 2 and `dual channel` mode."},
         {{0xFF, 0xFD, 0xE4, 0xC0}, "384kbps not allowed in Layer 2 and `mono` mode."},
         {{0xFF, 0xFB, 0xF0, 0x00}, "Invalid MPEG audio header (FFFBF000)"},  // bit-rate index 15
         {{0xFF, 0xFB, 0x9C, 0x00}, "Invalid MPEG audio header (FFFB9C00)"},  // sample-rate index 3
@@ -575,6 +581,49 @@ TEST(MpegAudioFiles, MatchFfprobe) {
     }
 }
 
+// Real files from tests/fixtures/mp3/make_others.sh (LAME, SoX, GStreamer, TwoLAME), each
+// checked against ffprobe through the dispatcher.
+TEST(MpegAudioFiles, OtherWritersMatchFfprobe) {
+    struct Case {
+        const char* name;
+        const char* codec;
+        int sampleRate;
+        int kbps;
+        int channels;
+        int duration;
+        int dataBegin;
+    } cases[] = {
+        // ffprobe: 64 kbit/s, 1.54 s. The LAME tag's "3.100" reads as 3.1, below 3.9, so the Info
+        // average (12537 bytes over 59 frames, 65075 bit/s) stays instead of snapping to 64.
+        {"lame_cbr64_info.mp3", "V1.0L3", 44100, 65, 2, 1, 0},
+        {"lame_vbr_mono.mp3", "V1.0L3", 32000, 37, 1, 2, 0},          // ffprobe: 36632 bit/s, 2.05 s
+        {"lame_mpeg25_vbr_mono.mp3", "V2.5L3", 11025, 11, 1, 2, 0},   // ffprobe: 10685 bit/s, 2.14 s
+        // ffprobe: 25455 bit/s, 1.58 s; a 138-byte ID3v2 tag in front, an ID3v1 tag at the end.
+        {"lame_abr_id3v1v2.mp3", "V2.0L3", 16000, 25, 2, 1, 138},
+        {"lame_mpeg2_notag.mp3", "V2.0L3", 22050, 24, 1, 2, 0},       // ffprobe: 24 kbit/s, 2.06 s
+        {"lame_crc_vbr.mp3", "V1.0L3", 44100, 38, 2, 1, 0},           // ffprobe: 37809 bit/s, 1.54 s
+        {"sox_cbr48.mp3", "V1.0L3", 44100, 48, 2, 1, 0},              // ffprobe: 48 kbit/s, 1.04 s
+        {"gst_lame_cbr32.mp3", "V2.0L3", 22050, 32, 1, 1, 0},         // ffprobe: 32 kbit/s, 1.15 s
+        // ffprobe: 56 kbit/s, 0.99 s; the reader's 7300 bytes at 56 kbit/s make 1.04 s.
+        {"twolame_22k_stereo.mp2", "V2.0L2", 22050, 56, 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        MediaProbeResult r;
+        ASSERT_EQ(ProbeMediaFile(FixturePath(std::string("mp3/") + c.name).c_str(), &r), kMediaMp3) << c.name;
+        ASSERT_TRUE(r.pAudio) << c.name;
+        EXPECT_STREQ(r.pAudio->s_cdc, c.codec) << c.name;
+        EXPECT_EQ(r.pAudio->i_val0, c.sampleRate) << c.name;
+        EXPECT_EQ(r.pAudio->i_val1, c.kbps) << c.name;
+        EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
+        EXPECT_EQ(r.iBitrate, c.kbps) << c.name;
+        EXPECT_EQ(r.iDuration, c.duration) << c.name;
+        EXPECT_EQ(r.iTagLength, c.dataBegin) << c.name;
+        EXPECT_EQ(r.iDataBegin, c.dataBegin) << c.name;
+        EXPECT_EQ(r.llDataEnd, r.llFileLength) << c.name;
+        EXPECT_FALSE(r.pVideo) << c.name;
+    }
+}
+
 TEST(MpegAudioFiles, AdtsAacNamedMp3IsNotMpegAudio) {
     const std::string path = FixturePath("mp3/adts_aac.mp3");
     InputFile f(path.c_str());
@@ -588,7 +637,8 @@ TEST(MpegAudioFiles, AdtsAacNamedMp3IsNotMpegAudio) {
 
 TEST(MpegAudioFiles, TruncatedCopiesFailCleanlyOrKeepTheirStream) {
     TempDir dir;
-    for (const char* name : {"cbr_stereo_44k.mp3", "vbr_mono_44k.mp3", "mpeg25_11k_mono_vbr.mp3", "layer2_48k.mp2"}) {
+    for (const char* name : {"cbr_stereo_44k.mp3", "vbr_mono_44k.mp3", "mpeg25_11k_mono_vbr.mp3", "layer2_48k.mp2",
+                             "lame_abr_id3v1v2.mp3", "lame_mpeg25_vbr_mono.mp3", "twolame_22k_stereo.mp2"}) {
         const Bytes whole = ReadFile(FixturePath(std::string("mp3/") + name));
         MediaProbeResult full;
         ASSERT_EQ(ProbeMediaFile(FixturePath(std::string("mp3/") + name).c_str(), &full), kMediaMp3);
