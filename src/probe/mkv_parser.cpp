@@ -37,6 +37,11 @@ constexpr int64_t kIdSamplingFrequency = 0x35;
 constexpr uint32_t kTrackTypeVideo = 1;
 constexpr uint32_t kTrackTypeAudio = 2;
 
+// What an audio track that leaves out Channels or SamplingFrequency has; muxers such as
+// GStreamer's omit elements that hold their default value.
+constexpr uint32_t kDefaultChannels = 1;
+constexpr float kDefaultSamplingFrequency = 8000.0f;
+
 // What one TrackEntry carried. Its children come in any order, so they are only assigned to the
 // video or audio side once the entry's own TrackType is known, at its end.
 struct TrackValues {
@@ -68,8 +73,8 @@ struct MkvState {
         } else if (t.type == kTrackTypeAudio) {
             audioSeen = true;
             if (t.codecId) audioCodecId = *t.codecId;
-            if (t.channels) channels = static_cast<int32_t>(*t.channels);
-            if (t.samplingFrequency) samplingFrequency = *t.samplingFrequency;
+            channels = static_cast<int32_t>(t.channels.value_or(kDefaultChannels));
+            samplingFrequency = t.samplingFrequency.value_or(kDefaultSamplingFrequency);
         }
     }
 };
@@ -277,7 +282,10 @@ int RunMkv(std::FILE* file, MediaProbeResult* result) {
         audio.i_val2 = state.channels;
     }
 
-    if (!(state.duration > 0.0f)) return 0;
+    if (state.defaultDuration > 0) result->dFrameRate = 1000000000.0 / state.defaultDuration;
+    // A file written live (to a pipe or a stream) has no Duration; its tracks still make it a
+    // Matroska file, of unknown length.
+    if (!(state.duration > 0.0f)) return 1;
     const double scale = state.timecodeScale != 0 ? state.timecodeScale : 1000000.0;
     const double seconds = static_cast<double>(state.duration) * scale / 1000000000.0;
     if (seconds > 0) {
@@ -285,6 +293,5 @@ int RunMkv(std::FILE* file, MediaProbeResult* result) {
         result->iBitrate = TruncSaturated(bits / seconds / 1000.0);
     }
     result->iDuration = TruncLow32(seconds);
-    if (state.defaultDuration > 0) result->dFrameRate = 1000000000.0 / state.defaultDuration;
     return 1;
 }

@@ -337,15 +337,62 @@ TEST(Mkv, DurationAndScale) {
         {Master(kInfo, {Uint(kTimecodeScale, 100000), Float64(kDuration, 90000.0)}), 1, 9},
         {Master(kInfo, {Uint(kTimecodeScale, 1000000), Float32(kDuration, 61500.0f)}), 1, 61},  // 4-byte float
         {Master(kInfo, {Uint(kTimecodeScale, 1000000), Float64(kDuration, 999.0)}), 1, 0},      // under a second
-        {Master(kInfo, {Uint(kTimecodeScale, 1000000)}), 0, 0},                                 // no duration
-        {Master(kInfo, {Float64(kDuration, -3.0)}), 0, 0},
+        // No usable Duration (a file written live): still a Matroska file, of unknown length.
+        {Master(kInfo, {Uint(kTimecodeScale, 1000000)}), 1, 0},
+        {Master(kInfo, {Float64(kDuration, -3.0)}), 1, 0},
     };
     for (const Case& c : cases) {
         Probe p = RunOn(File({c.info, Master(kTracks, {AudioEntry("A_FLAC", 96000, 2)})}));
         EXPECT_EQ(p.rc, c.rc) << testing::PrintToString(c.info);
         EXPECT_EQ(p.result.iDuration, c.seconds);
-        ASSERT_TRUE(p.result.pAudio);  // found tracks stay in the result even when it fails
+        if (c.seconds == 0) {
+            EXPECT_EQ(p.result.iBitrate, 0);
+        }
+        ASSERT_TRUE(p.result.pAudio);
         EXPECT_STREQ(p.result.pAudio->s_cdc, "flac");
+    }
+}
+
+TEST(Mkv, LiveFileWithUnknownSizesAndNoDurationIsRead) {
+    // As a muxer writing to a pipe leaves it: segment and cluster of unknown size (all-ones size
+    // fields), no Duration in Info. The tracks and the frame rate are still reported.
+    const Bytes unknownSize = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes segment = Cat({ByteBuilder().raw(IdBytes(kSegment)).raw(unknownSize),
+                               Master(kInfo, {Uint(kTimecodeScale, 1000000)}),
+                               Master(kTracks, {VideoEntry("V_MPEG4/ISO/AVC", 64, 48, 100000000),
+                                                AudioEntry("A_AAC", 8000, 1)}),
+                               ByteBuilder().raw(IdBytes(kCluster)).raw(unknownSize), Uint(kTimecode, 0),
+                               Element(kSimpleBlock, ByteBuilder().fill(40, 0x55))});
+    Probe p = RunOn(Cat({EbmlHeader(), segment}));
+    ASSERT_EQ(p.rc, 1);
+    ASSERT_TRUE(p.result.pVideo && p.result.pAudio);
+    EXPECT_STREQ(p.result.pVideo->s_cdc, "h264");
+    EXPECT_EQ(p.result.pVideo->i_val0, 64);
+    EXPECT_STREQ(p.result.pAudio->s_cdc, "aac");
+    EXPECT_DOUBLE_EQ(p.result.dFrameRate, 10.0);
+    EXPECT_EQ(p.result.iDuration, 0);
+    EXPECT_EQ(p.result.iBitrate, 0);
+}
+
+TEST(Mkv, AudioElementsLeftOutTakeTheirDefaults) {
+    // Channels and SamplingFrequency default to 1 and 8000 Hz; GStreamer leaves them out then
+    // (here an empty Audio element, and an entry without one).
+    const Bytes emptyAudio = Master(kTrackEntry, {Uint(kTrackType, 2), Text(kCodecId, "A_AAC"), Master(kAudio, {})});
+    const Bytes noAudio = Master(kTrackEntry, {Uint(kTrackType, 2), Text(kCodecId, "A_OPUS")});
+    const Bytes onlyRate = Master(kTrackEntry, {Uint(kTrackType, 2), Text(kCodecId, "A_VORBIS"),
+                                                Master(kAudio, {Float64(kSamplingFrequency, 48000)})});
+    struct Case {
+        Bytes entry;
+        const char* codec;
+        int rate, channels;
+    } cases[] = {{emptyAudio, "aac", 8000, 1}, {noAudio, "A_OPUS", 8000, 1}, {onlyRate, "vorbis", 48000, 1}};
+    for (const Case& c : cases) {
+        // An earlier stereo track must not leave its values behind either.
+        Probe p = RunOn(File({Info(1000.0), Master(kTracks, {AudioEntry("A_AC3", 44100, 6), c.entry})}));
+        ASSERT_EQ(p.rc, 1);
+        EXPECT_STREQ(p.result.pAudio->s_cdc, c.codec);
+        EXPECT_EQ(p.result.pAudio->i_val0, c.rate) << c.codec;
+        EXPECT_EQ(p.result.pAudio->i_val2, c.channels) << c.codec;
     }
 }
 
@@ -454,6 +501,19 @@ const RealCase kRealCases[] = {
     {"tiny.mkv", "h264", 64, 48, 10.0, "aac", 8000, 1, 1, 53},
     // Two audio tracks (AAC 44.1 kHz stereo, then MP3 22.05 kHz mono): the last one is reported.
     {"two_audio_sub.mkv", "h264", 128, 96, 25.0, "mp3", 22050, 1, 2, 104, "aac"},
+    // Written to a pipe: unknown element sizes and no Duration; ffprobe gives no duration either.
+    {"live.mkv", "h264", 64, 48, 10.0, "aac", 8000, 1, 0, 0},
+    // Other writers (tests/fixtures/mkv/make_others.sh). mkvmerge: audio track first, laced audio,
+    // Void, SeekHead and Cues around the headers.
+    {"mkvmerge_aac_h264.mkv", "h264", 160, 120, 25.0, "aac", 44100, 2, 2, 93},
+    // mkvmerge, MP3 then AAC, zlib-compressed video, chapters and a 36 KB attachment before the
+    // first cluster; the last audio track is reported.
+    {"mkvmerge_two_audio.mkv", "h264", 160, 120, 25.0, "aac", 44100, 2, 2, 264, "mp3"},
+    // GStreamer streamable: unknown sizes, no Duration, Channels and SamplingFrequency left at
+    // their defaults (mono, 8 kHz).
+    {"gst_live.mkv", "h264", 64, 48, 10.0, "aac", 8000, 1, 0, 0},
+    {"gst_theora_mp3.mkv", "theora", 160, 120, 15.0, "mp3", 16000, 2, 2, 64},
+    {"gst_vp8_opus.webm", "V_VP8", 64, 48, 12.0, "A_OPUS", 48000, 1, 2, 48},
 };
 
 }  // namespace
@@ -484,20 +544,6 @@ TEST(MkvRealFiles, MatchFfprobe) {
         EXPECT_EQ(r.iDuration, c.seconds);
         EXPECT_EQ(r.iBitrate, c.kbps);
     }
-}
-
-TEST(MkvRealFiles, UnknownSizesWithoutDurationFail) {
-    // Written to a pipe: the segment and clusters have unknown sizes and Info has no Duration,
-    // which the reader requires; the tracks were still read.
-    MediaProbeResult r;
-    EXPECT_EQ(ProbeMediaFile(FixturePath("mkv/live.mkv").c_str(), &r), kMediaFail);
-    ASSERT_TRUE(r.pVideo && r.pAudio);
-    EXPECT_STREQ(r.pVideo->s_cdc, "h264");
-    EXPECT_EQ(r.pVideo->i_val0, 64);
-    EXPECT_EQ(r.pVideo->i_val1, 48);
-    EXPECT_STREQ(r.pAudio->s_cdc, "aac");
-    EXPECT_EQ(r.pAudio->i_val0, 8000);
-    EXPECT_EQ(r.pAudio->i_val2, 1);
 }
 
 TEST(MkvRealFiles, TruncatedCopiesFailOrGivePartialResults) {
