@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "diag/debug_log.h"
@@ -124,6 +126,92 @@ AudioPackets FindAudioPackets(std::span<const uint8_t> bytes) {
     return found;
 }
 
+// MPEG audio stream 0 as its decoder sees it: the payloads of its packets in the head, joined.
+// Muxers that put one frame in each packet (GStreamer's does) leave no frame followed by
+// another in the file itself, which the frame search needs.
+struct JoinedAudio {
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // (index in bytes, offset in the head)
+};
+constexpr std::size_t kJoinedAudioBytes = 8192;
+constexpr uint8_t kFirstPacketCode = 0xBB;  // system header and PES packets carry a 16-bit length
+
+JoinedAudio JoinMpegAudioPayloads(std::span<const uint8_t> bytes, std::size_t from) {
+    JoinedAudio joined;
+    std::size_t pos = from;
+    for (auto at = NextStartCode(bytes, pos); at && joined.bytes.size() < kJoinedAudioBytes;
+         at = NextStartCode(bytes, pos)) {
+        const std::size_t i = *at;
+        if (bytes[i + 3] < kFirstPacketCode || bytes.size() - i < 6) {
+            pos = i + 4;  // a pack header, or a start code outside any packet
+            continue;
+        }
+        if (bytes[i + 3] == kMpegAudioStream0) {
+            if (const auto payload = FindPesPayload(bytes, i); payload && payload->begin < payload->end) {
+                const std::size_t n = std::min(payload->end - payload->begin, kJoinedAudioBytes - joined.bytes.size());
+                joined.pieces.emplace_back(joined.bytes.size(), payload->begin);
+                joined.bytes.insert(joined.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(payload->begin),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(payload->begin + n));
+            }
+        }
+        pos = i + 6 + ReadBigEndian(bytes.data() + i + 4, 2);  // never look inside a packet
+    }
+    return joined;
+}
+
+struct MpegFrame {
+    MpegHeaderDescription header;
+    std::size_t size = 0;
+};
+
+std::optional<MpegFrame> DecodeMpegFrame(std::span<const uint8_t> bytes, std::size_t at) {
+    if (at >= bytes.size() || bytes.size() - at < 4) return std::nullopt;
+    MpegFrame frame;
+    if (DescribeMPEGaudioHeader(bytes.data() + at, &frame.header, true, 0, false) != 1) return std::nullopt;
+    const MpegHeaderDescription& h = frame.header;
+    const int padding = (bytes[at + 2] >> 1) & 1;
+    // Layer III frames of MPEG-2 and 2.5 hold half as many samples.
+    const int perKbps = h.layer == 1 ? 12000 : (h.layer == 3 && h.versionCode != 10 ? 72000 : 144000);
+    const int slots = h.bitRateKbps * perKbps / h.sampleRate + padding;
+    frame.size = static_cast<std::size_t>(h.layer == 1 ? slots * 4 : slots);
+    if (frame.size < 4) return std::nullopt;
+    return frame;
+}
+
+// The first frame of the joined stream that the next frame of the same stream follows; fills the
+// audio record as the MPEG audio reader would.
+bool ReadJoinedMpegAudio(std::span<const uint8_t> head, std::size_t packetOffset, int64_t headOffset,
+                         int64_t fileLength, MediaProbeResult* result) {
+    if (result->pAudio) return false;
+    const JoinedAudio joined = JoinMpegAudioPayloads(head, packetOffset);
+    const std::span<const uint8_t> stream(joined.bytes);
+    for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
+        const auto frame = DecodeMpegFrame(stream, i);
+        if (!frame) continue;
+        const auto next = DecodeMpegFrame(stream, i + frame->size);
+        const MpegHeaderDescription& h = frame->header;
+        if (!next || next->header.versionCode != h.versionCode || next->header.layer != h.layer ||
+            next->header.sampleRate != h.sampleRate)
+            continue;
+        MediaStreamInfo& audio = result->Audio();
+        char name[32];
+        std::snprintf(name, sizeof name, "V%d.%dL%d", h.versionCode / 10, h.versionCode % 10, h.layer);
+        audio.SetCodec(name);
+        audio.i_val0 = h.sampleRate;
+        audio.i_val1 = h.bitRateKbps;
+        audio.i_val2 = h.channels;
+        result->iBitrate = h.bitRateKbps;
+        // As the MPEG audio reader does: the bytes from the frame on, at the frame's rate.
+        std::size_t headAt = 0;
+        for (const auto& [joinedAt, headPos] : joined.pieces)
+            if (joinedAt <= i) headAt = headPos + (i - joinedAt);
+        const int64_t bytesFrom = std::max<int64_t>(0, fileLength - headOffset - static_cast<int64_t>(headAt));
+        result->iDuration = ClampToInt32(static_cast<double>(bytesFrom) * 8 / (h.bitRateKbps * 1000.0));
+        return true;
+    }
+    return false;
+}
+
 bool ReadMpegAudio(std::FILE* file, MediaProbeResult* result, int64_t fileOffset) {
     for (int i = 0; i < kAudioTries; ++i) {
         if (ReadMPEGaudioInfo(file, result, fileOffset + i, false) == 1) return true;
@@ -146,11 +234,13 @@ bool ReadAc3Audio(std::span<const uint8_t> bytes, const PesPayload& payload, Med
 
 // Reads the first audio stream, MPEG audio or AC-3, whichever comes first; true when one was
 // described.
-bool ReadFirstAudio(std::FILE* file, MediaProbeResult* result, std::span<const uint8_t> head, int64_t headOffset) {
+bool ReadFirstAudio(std::FILE* file, MediaProbeResult* result, std::span<const uint8_t> head, int64_t headOffset,
+                    int64_t fileLength) {
     const AudioPackets packets = FindAudioPackets(head);
     const bool ac3First = packets.ac3 && (!packets.mpeg || packets.ac3Offset < packets.mpegOffset);
     if (ac3First && ReadAc3Audio(head, *packets.ac3, result)) return true;
-    if (packets.mpeg && ReadMpegAudio(file, result, headOffset + static_cast<int64_t>(packets.mpeg->begin)))
+    if (packets.mpeg && (ReadJoinedMpegAudio(head, packets.mpegOffset, headOffset, fileLength, result) ||
+                         ReadMpegAudio(file, result, headOffset + static_cast<int64_t>(packets.mpeg->begin))))
         return true;
     return !ac3First && packets.ac3 && ReadAc3Audio(head, *packets.ac3, result);
 }
@@ -249,7 +339,7 @@ int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly) {
 
     // The multiplexing estimate; kept when the stream clock cannot be read at both ends. Without
     // both rates there is no overall rate (the audio reader's own figure is not one).
-    const bool audioFound = ReadFirstAudio(file, result, bytes, headOffset);
+    const bool audioFound = ReadFirstAudio(file, result, bytes, headOffset, fileLength);
     result->iBitrate = 0;
     if (audioFound && result->pAudio && result->pAudio->i_val1 > 0 && videoBitRate > 0) {
         const int64_t audioBitRate = int64_t{result->pAudio->i_val1} * 1000;

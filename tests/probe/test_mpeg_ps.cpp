@@ -533,6 +533,27 @@ TEST(MpegPs, MpegAudioFromThePacketPayload) {
     }
 }
 
+TEST(MpegPs, MpegAudioWithOneFramePerPacket) {
+    // Each audio packet holds exactly one frame, so in the file a frame is always followed by the
+    // next pack and packet header, never by a frame; only the joined payloads show the stream.
+    for (const bool mpeg2 : {false, true}) {
+        Bytes stream = Concat({mpeg2 ? Mpeg2Pack(0) : Mpeg1Pack(0), SequenceHeader({})});
+        for (int i = 0; i < 6; ++i) {
+            const Bytes frame = Mp2Frame(i == 0 ? 20 : -1);
+            stream = Concat({stream, mpeg2 ? Mpeg2Pack(3600u * i) : Mpeg1Pack(3600u * i),
+                             mpeg2 ? Mpeg2Pes(kMpegAudioStream0, frame, 2) : Mpeg1Pes(kMpegAudioStream0, frame)});
+        }
+        stream = Concat({stream, Mpeg2Pes(0xE0, Bytes(300, 0))});  // more video after the audio
+        Probe p(stream);
+        ASSERT_EQ(p.rc, 1);
+        ASSERT_NE(p.result.pAudio, nullptr) << mpeg2;
+        EXPECT_STREQ(p.result.pAudio->s_cdc, "V1.0L2");
+        EXPECT_EQ(p.result.pAudio->i_val0, 44100);
+        EXPECT_EQ(p.result.pAudio->i_val1, 64);
+        EXPECT_EQ(p.result.pAudio->i_val2, 2);
+    }
+}
+
 TEST(MpegPs, NoMpegAudioWithoutAudioStreamZero) {
     // MPEG audio patterns in video data, or in a packet of stream 0xC1, are not read as audio.
     const Bytes video = Mpeg2Pes(0xE0, Concat({Mp2Frame(), Mp2Frame()}));
@@ -592,6 +613,9 @@ const RealFile kRealFiles[] = {
     {"dvd_ac3.vob", "MPEG-2", 64, 48, 29.97, 0, 2, 3, 292, "AC3", 48000, 192, 6},  // over 100,000 bytes
     {"ac3_and_mp2.vob", "MPEG-2", 64, 48, 25, 0, 2, 3, 161, "AC3", 32000, 64, 2},
     {"video_only.mpg", "MPEG-1", 64, 48, 24, 0, 2, 3, 74, nullptr, 0, 0, 0},
+    // GStreamer's mpegpsmux (make_others.sh), one audio frame per packet. The pack clock spans
+    // 1.8 s (ffprobe 2.016 s), so the rate over it is 199 kbit/s where ffprobe says 177.
+    {"gst_mpeg2_mp2.mpg", "MPEG-2", 176, 144, 25, 100000, 1, 2, 199, "V1.0L2", 48000, 64, 2},
 };
 
 void ExpectRealFile(const RealFile& f, const MediaProbeResult& r) {
