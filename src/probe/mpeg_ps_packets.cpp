@@ -12,6 +12,7 @@ constexpr std::size_t kStartCodeBytes = 4;
 constexpr std::size_t kMpeg1PackBytes = 12;
 constexpr std::size_t kMpeg2PackBytes = 14;  // before its stuffing bytes
 constexpr int kMaxMpeg1Stuffing = 16;
+constexpr uint8_t kFirstPacketCode = 0xBB;  // system header and PES packets carry a 16-bit length
 
 }  // namespace
 
@@ -119,4 +120,27 @@ std::optional<PesPayload> FindPesPayload(std::span<const uint8_t> bytes, std::si
     }
     if (!r.good() || begin > packetEnd) return std::nullopt;
     return PesPayload{begin, packetEnd};
+}
+
+JoinedPayloads JoinStreamPayloads(std::span<const uint8_t> bytes, std::size_t from, uint8_t streamId,
+                                  std::size_t limit) {
+    JoinedPayloads joined;
+    std::size_t pos = from;
+    for (auto at = NextStartCode(bytes, pos); at && joined.bytes.size() < limit; at = NextStartCode(bytes, pos)) {
+        const std::size_t i = *at;
+        if (bytes[i + 3] < kFirstPacketCode || bytes.size() - i < 6) {
+            pos = i + kStartCodeBytes;  // a pack header, or a start code outside any packet
+            continue;
+        }
+        if (bytes[i + 3] == streamId) {
+            if (const auto payload = FindPesPayload(bytes, i); payload && payload->begin < payload->end) {
+                const std::size_t n = std::min(payload->end - payload->begin, limit - joined.bytes.size());
+                joined.pieces.emplace_back(joined.bytes.size(), payload->begin);
+                joined.bytes.insert(joined.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(payload->begin),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(payload->begin + n));
+            }
+        }
+        pos = i + 6 + ReadBigEndian(bytes.data() + i + 4, 2);
+    }
+    return joined;
 }

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 constexpr uint8_t kSequenceHeaderCode = 0xB3;
 constexpr uint8_t kExtensionStartCode = 0xB5;
 constexpr uint8_t kPackStartCode = 0xBA;
 constexpr uint8_t kPrivateStream1 = 0xBD;
 constexpr uint8_t kMpegAudioStream0 = 0xC0;
+constexpr uint8_t kFirstVideoStream = 0xE0;
+constexpr uint8_t kLastVideoStream = 0xEF;
 
 // System clock references count at 90 kHz in 33 bits.
 constexpr uint64_t kScrModulus = uint64_t{1} << 33;
@@ -46,3 +50,13 @@ struct PesPayload {
     std::size_t end = 0;
 };
 std::optional<PesPayload> FindPesPayload(std::span<const uint8_t> bytes, std::size_t offset);
+
+// The payloads of one stream's packets from `from` on, joined as its decoder sees them, up to
+// `limit` bytes. Packets are stepped over by their length, so start codes inside other packets
+// are never taken for packets.
+struct JoinedPayloads {
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // (index in bytes, offset in the input)
+};
+JoinedPayloads JoinStreamPayloads(std::span<const uint8_t> bytes, std::size_t from, uint8_t streamId,
+                                  std::size_t limit);

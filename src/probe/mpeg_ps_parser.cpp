@@ -15,6 +15,7 @@
 #include "probe/byte_order.h"
 #include "probe/file_io.h"
 #include "probe/mpeg_audio.h"
+#include "probe/mpeg_ps_avc.h"
 #include "probe/mpeg_ps_packets.h"
 
 namespace {
@@ -126,38 +127,10 @@ AudioPackets FindAudioPackets(std::span<const uint8_t> bytes) {
     return found;
 }
 
-// MPEG audio stream 0 as its decoder sees it: the payloads of its packets in the head, joined.
-// Muxers that put one frame in each packet (GStreamer's does) leave no frame followed by
-// another in the file itself, which the frame search needs.
-struct JoinedAudio {
-    std::vector<uint8_t> bytes;
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // (index in bytes, offset in the head)
-};
+// MPEG audio stream 0 is read from the joined payloads of its packets: muxers that put one frame
+// in each packet (GStreamer's does) leave no frame followed by another in the file itself, which
+// the frame search needs.
 constexpr std::size_t kJoinedAudioBytes = 8192;
-constexpr uint8_t kFirstPacketCode = 0xBB;  // system header and PES packets carry a 16-bit length
-
-JoinedAudio JoinMpegAudioPayloads(std::span<const uint8_t> bytes, std::size_t from) {
-    JoinedAudio joined;
-    std::size_t pos = from;
-    for (auto at = NextStartCode(bytes, pos); at && joined.bytes.size() < kJoinedAudioBytes;
-         at = NextStartCode(bytes, pos)) {
-        const std::size_t i = *at;
-        if (bytes[i + 3] < kFirstPacketCode || bytes.size() - i < 6) {
-            pos = i + 4;  // a pack header, or a start code outside any packet
-            continue;
-        }
-        if (bytes[i + 3] == kMpegAudioStream0) {
-            if (const auto payload = FindPesPayload(bytes, i); payload && payload->begin < payload->end) {
-                const std::size_t n = std::min(payload->end - payload->begin, kJoinedAudioBytes - joined.bytes.size());
-                joined.pieces.emplace_back(joined.bytes.size(), payload->begin);
-                joined.bytes.insert(joined.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(payload->begin),
-                                    bytes.begin() + static_cast<std::ptrdiff_t>(payload->begin + n));
-            }
-        }
-        pos = i + 6 + ReadBigEndian(bytes.data() + i + 4, 2);  // never look inside a packet
-    }
-    return joined;
-}
 
 struct MpegFrame {
     MpegHeaderDescription header;
@@ -183,7 +156,7 @@ std::optional<MpegFrame> DecodeMpegFrame(std::span<const uint8_t> bytes, std::si
 bool ReadJoinedMpegAudio(std::span<const uint8_t> head, std::size_t packetOffset, int64_t headOffset,
                          int64_t fileLength, MediaProbeResult* result) {
     if (result->pAudio) return false;
-    const JoinedAudio joined = JoinMpegAudioPayloads(head, packetOffset);
+    const JoinedPayloads joined = JoinStreamPayloads(head, packetOffset, kMpegAudioStream0, kJoinedAudioBytes);
     const std::span<const uint8_t> stream(joined.bytes);
     for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
         const auto frame = DecodeMpegFrame(stream, i);
@@ -310,7 +283,7 @@ int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly) {
         // the first packs, so the whole head is read only when the first few KB lack it.
         for (const std::size_t want : {kCheckFirstBytes, kHeadBytes}) {
             const std::vector<uint8_t> part = ReadBlock(file, headOffset, want);
-            if (FindStartCode(part, 0, kSequenceHeaderCode, 5)) return 1;
+            if (FindStartCode(part, 0, kSequenceHeaderCode, 5) || FindAvcInProgramStream(part)) return 1;
             if (part.size() < want) return 0;
         }
         return 0;
@@ -321,18 +294,27 @@ int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly) {
     // The header needs its start code and at least one byte after it.
     const auto sequence = FindStartCode(bytes, 0, kSequenceHeaderCode, 5);
     DebugLog(kProbeLog, "bFoundVideo:%d,%d", sequence ? 1 : 0, sequence ? static_cast<int>(*sequence) + 1 : 0);
-    if (!sequence) return 0;
-
-    const SequenceHeader header = DecodeSequenceHeader(bytes, *sequence);
     MediaStreamInfo video;
-    video.SetCodec(header.mpeg2 ? "MPEG-2" : "MPEG-1");
-    video.i_val0 = header.width;
-    video.i_val1 = header.height;
-    const bool variableRate = header.bitRateField == kBitRateAllOnes;
-    const int64_t videoBitRate = variableRate ? 0 : int64_t{header.bitRateField} * kBitRateUnit;
-    video.i_val2 = static_cast<int32_t>(videoBitRate);
-    video.i_val3 = variableRate ? 2 : 1;
-    result->dFrameRate = kFrameRates[static_cast<std::size_t>(header.frameRateCode)];
+    int64_t videoBitRate = 0;
+    if (sequence) {
+        const SequenceHeader header = DecodeSequenceHeader(bytes, *sequence);
+        video.SetCodec(header.mpeg2 ? "MPEG-2" : "MPEG-1");
+        video.i_val0 = header.width;
+        video.i_val1 = header.height;
+        const bool variableRate = header.bitRateField == kBitRateAllOnes;
+        videoBitRate = variableRate ? 0 : int64_t{header.bitRateField} * kBitRateUnit;
+        video.i_val2 = static_cast<int32_t>(videoBitRate);
+        video.i_val3 = variableRate ? 2 : 1;
+        result->dFrameRate = kFrameRates[static_cast<std::size_t>(header.frameRateCode)];
+    } else if (const auto avc = FindAvcInProgramStream(bytes)) {
+        // No bit rate and no frame rate without a sequence header: both stay unknown.
+        video.SetCodec("H.264");
+        video.i_val0 = avc->width;
+        video.i_val1 = avc->height;
+        video.i_val3 = 2;
+    } else {
+        return 0;
+    }
 
     const int64_t fileLength = result->llFileLength > 0 ? result->llFileLength : FileLength64(file);
     const int64_t streamBytes = std::max<int64_t>(0, fileLength - headOffset);

@@ -6,9 +6,10 @@
 
 #include "probe/probe_types.h"
 
-// Reads the video sequence header, the first audio stream and the stream's length from the start
-// and the end of the file. checkOnly: 1 when a video sequence header lies in the examined bytes,
-// and nothing is filled. Otherwise 1 when one was found and the result was filled, 0 when there
+// Reads the video sequence header (or, for H.264 video, its sequence parameter set), the first
+// audio stream and the stream's length from the start and the end of the file. checkOnly: 1 when
+// a video sequence header (or H.264 video behind a pack header) lies in the examined bytes, and
+// nothing is filled. Otherwise 1 when one was found and the result was filled, 0 when there
 // is none, an argument is missing or the position cannot be read. The position is restored.
 int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly);
 

@@ -169,6 +169,37 @@ struct Probe {
     }
 };
 
+// Exp-Golomb code of an unsigned value, as H.264 headers write them.
+void PutUe(BitWriter& w, uint32_t v) {
+    const uint64_t code = uint64_t{v} + 1;
+    int bits = 0;
+    while ((code >> bits) > 1) ++bits;
+    w.put(0, bits).put(code, bits + 1);
+}
+
+// An H.264 sequence parameter set NAL unit (start code first) for a baseline 160x120 picture:
+// 10x8 macroblocks with the bottom 8 lines cropped.
+Bytes AvcSps() {
+    BitWriter w;
+    w.put(0x00000001, 32).put(0x67, 8).put(66, 8).put(0, 8).put(30, 8);
+    PutUe(w, 0);           // seq_parameter_set_id
+    PutUe(w, 0);           // log2_max_frame_num_minus4
+    PutUe(w, 2);           // pic_order_cnt_type
+    PutUe(w, 1);           // max_num_ref_frames
+    w.put(0, 1);           // gaps allowed
+    PutUe(w, 9);           // width in macroblocks - 1
+    PutUe(w, 7);           // height in map units - 1
+    w.put(1, 1).put(1, 1); // frame_mbs_only, direct_8x8_inference
+    w.put(1, 1);           // frame cropping: left, right, top, bottom (in 2-line units)
+    PutUe(w, 0);
+    PutUe(w, 0);
+    PutUe(w, 0);
+    PutUe(w, 4);
+    w.put(0, 1).put(1, 1);  // no VUI, stop bit
+    w.put(0, 7);
+    return w.bytes();
+}
+
 Bytes ReadFixture(const char* name) { return ReadFile(FixturePath(std::string("mpg/") + name)); }
 
 }  // namespace
@@ -554,6 +585,39 @@ TEST(MpegPs, MpegAudioWithOneFramePerPacket) {
     }
 }
 
+TEST(MpegPs, H264VideoBehindAPackHeader) {
+    // No MPEG video sequence header at all: the picture size comes from the H.264 parameter set in
+    // the first video packet; the length from the pack clock; no bit rate or frame rate is given.
+    const Bytes aud = {0, 0, 0, 1, 0x09, 0x10};
+    const Bytes video = Mpeg2Pes(0xE0, Concat({aud, AvcSps(), Bytes(200, 0x33)}));
+    const Bytes audio = Mpeg2Pes(kMpegAudioStream0, Concat({Mp2Frame(), Mp2Frame()}));
+    const Bytes stream = Concat({Mpeg2Pack(0), video, audio, Mpeg2Pack(2 * 90000), Mpeg2Pes(0xE0, Bytes(100, 0x33))});
+    EXPECT_EQ(Probe(stream, true).rc, 1);
+    Probe p(stream);
+    ASSERT_EQ(p.rc, 1);
+    ASSERT_NE(p.result.pVideo, nullptr);
+    EXPECT_STREQ(p.result.pVideo->s_cdc, "H.264");
+    EXPECT_EQ(p.result.pVideo->i_val0, 160);
+    EXPECT_EQ(p.result.pVideo->i_val1, 120);
+    EXPECT_EQ(p.result.pVideo->i_val2, 0);
+    EXPECT_EQ(p.result.pVideo->i_val3, 2);
+    EXPECT_EQ(p.result.dFrameRate, 0.0);
+    EXPECT_EQ(p.result.iDuration, 2);
+    ASSERT_NE(p.result.pAudio, nullptr);
+    EXPECT_STREQ(p.result.pAudio->s_cdc, "V1.0L2");
+
+    // Without the pack header in front, or with the parameter set only in an audio packet, the
+    // bytes are not a program stream of this reader.
+    const Bytes noPack = Concat({video, audio});
+    const Bytes inAudio = Concat({Mpeg2Pack(0), Mpeg2Pes(kMpegAudioStream0, Concat({aud, AvcSps()})), audio});
+    for (const Bytes& other : {noPack, inAudio}) {
+        EXPECT_EQ(Probe(other, true).rc, 0);
+        Probe q(other);
+        EXPECT_EQ(q.rc, 0);
+        EXPECT_EQ(q.result.pVideo, nullptr);
+    }
+}
+
 TEST(MpegPs, NoMpegAudioWithoutAudioStreamZero) {
     // MPEG audio patterns in video data, or in a packet of stream 0xC1, are not read as audio.
     const Bytes video = Mpeg2Pes(0xE0, Concat({Mp2Frame(), Mp2Frame()}));
@@ -616,6 +680,9 @@ const RealFile kRealFiles[] = {
     // GStreamer's mpegpsmux (make_others.sh), one audio frame per packet. The pack clock spans
     // 1.8 s (ffprobe 2.016 s), so the rate over it is 199 kbit/s where ffprobe says 177.
     {"gst_mpeg2_mp2.mpg", "MPEG-2", 176, 144, 25, 100000, 1, 2, 199, "V1.0L2", 48000, 64, 2},
+    // H.264 in a program stream: no frame rate without an MPEG sequence header (ffprobe 25); the
+    // MP3 is variable rate and the first frame's 32 kbit/s is reported (ffprobe's mean: 25).
+    {"gst_h264_mp3.mpg", "H.264", 160, 120, 0, 0, 2, 2, 51, "V2.0L3", 22050, 32, 1},
 };
 
 void ExpectRealFile(const RealFile& f, const MediaProbeResult& r) {

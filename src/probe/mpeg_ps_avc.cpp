@@ -1,0 +1,30 @@
+#include "probe/mpeg_ps_avc.h"
+
+#include "probe/mpeg_ps_packets.h"
+
+namespace {
+
+// The parameter sets come with the first picture; this much of the video stream is looked at.
+constexpr std::size_t kVideoBytes = 16384;
+constexpr uint8_t kNalTypeSps = 7;
+
+}  // namespace
+
+std::optional<AvcPictureSize> FindAvcInProgramStream(std::span<const uint8_t> head) {
+    if (!DecodePackHeader(head, 0)) return std::nullopt;
+    std::optional<std::size_t> video;
+    for (auto at = NextStartCode(head, 0); at && !video; at = NextStartCode(head, *at + 1)) {
+        const uint8_t id = head[*at + 3];
+        if (id >= kFirstVideoStream && id <= kLastVideoStream) video = at;
+    }
+    if (!video) return std::nullopt;
+    const JoinedPayloads stream = JoinStreamPayloads(head, *video, head[*video + 3], kVideoBytes);
+    const std::span<const uint8_t> bytes(stream.bytes);
+    for (auto at = NextStartCode(bytes, 0); at; at = NextStartCode(bytes, *at + 1)) {
+        // NAL header: forbidden bit 0, any reference level, type 7.
+        const uint8_t nal = bytes[*at + 3];
+        if ((nal & 0x80) != 0 || (nal & 0x1F) != kNalTypeSps) continue;
+        if (const auto size = ReadAvcSpsPictureSize(bytes.subspan(*at + 3))) return size;
+    }
+    return std::nullopt;
+}
