@@ -639,6 +639,18 @@ TEST(QuicktimeRealFiles, FieldsMatchFfprobe) {
         {"mp3.mp4", kMediaM4a, 2, 0, "mp4a", 44100, 2, "(none)", 0, 0},
         {"aac_96k.mp4", kMediaM4a, 1, 0, "mp4a", 96000, 1, "(none)", 0, 0},
         {"aac_51.mov", kMediaM4a, 1, 0, "mp4a", 48000, 6, "(none)", 0, 0},
+        // GStreamer (make_others.sh). mp4mux, moov after the media data; AAC mono 22.05 kHz.
+        {"gst_h264_aac.mp4", kMediaM4v, 2, 20, "mp4a", 22050, 1, "avc1", 160, 120},
+        // mp4mux faststart, audio track first.
+        {"gst_faststart.mp4", kMediaM4v, 2, 15, "mp4a", 44100, 2, "avc1", 64, 48},
+        // qtmux: Motion JPEG and MP3 (lame resampled it to 22.05 kHz).
+        {"gst_mjpeg_mp3.mov", kMediaM4v, 2, 5, ".mp3", 22050, 1, "jpeg", 64, 48},
+        // ffprobe: 2.08 s; mp4mux fragments, the duration from mehd, 50 video samples.
+        {"gst_fragmented.mp4", kMediaM4v, 2, 25, "mp4a", 44100, 1, "avc1", 64, 48},
+        // qtmux streamable: fragments only, the moov holds no samples; duration from mehd.
+        {"gst_streamable.mov", kMediaM4v, 3, 10, "(none)", 0, 0, "avc1", 64, 48},
+        // ffprobe: 1.28 s; QuickTime sound description version 1 with its esds after the extra fields.
+        {"gst_aac_only.mov", kMediaM4a, 1, 0, "mp4a", 48000, 2, "(none)", 0, 0},
     };
     for (const Case& c : cases) {
         const std::string path = FixturePath(std::string("mp4/") + c.name);
@@ -681,7 +693,9 @@ TEST(QuicktimeRealFiles, TruncatedCopiesFailCleanly) {
     const char* const names[] = {"h264_aac.mp4", "audio_first_faststart.mp4", "aac_mono.m4a", "tmcd.mov",
                                  "chapters.mp4", "fragmented.mp4",            "h263.3gp",     "mpeg4.mp4",
                                  "hevc.mp4",     "mp3.mp4",                   "aac_96k.mp4",  "aac_51.mov",
-                                 "fragmented_moov.mp4"};
+                                 "fragmented_moov.mp4", "gst_h264_aac.mp4", "gst_faststart.mp4",
+                                 "gst_mjpeg_mp3.mov",   "gst_fragmented.mp4", "gst_streamable.mov",
+                                 "gst_aac_only.mov"};
     for (const char* name : names) {
         const Bytes whole = ReadFile(FixturePath(std::string("mp4/") + name));
         for (std::size_t cut : {std::size_t{1}, std::size_t{8}, std::size_t{30}, std::size_t{200}, whole.size() / 3,
