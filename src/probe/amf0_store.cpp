@@ -72,7 +72,13 @@ double AmfStore::Double() {
 }
 
 std::optional<std::string> AmfStore::String(uint32_t n) {
-    if (n == 0 || n > kMaxStringBytes) return std::string();
+    if (n == 0) return std::string();
+    if (n > kMaxStringBytes) {
+        // Too long to keep, but what follows it is still read: GStreamer pads its metadata with a
+        // filler text of a few KB, with the frame rate and the stream rates after it.
+        if (n < input_.size() - pos_) pos_ += n;
+        return std::string();
+    }
     if (pos_ + n >= input_.size()) return std::nullopt;
     std::string s(reinterpret_cast<const char*>(input_.data() + pos_), n);
     pos_ += n;

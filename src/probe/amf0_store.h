@@ -52,8 +52,9 @@ private:
     uint16_t U16();
     uint32_t U32();
     double Double();
-    // n bytes of text: empty (nothing consumed) for n = 0 or n above kMaxStringBytes; nothing when
-    // the text would reach the end of the input.
+    // n bytes of text: empty for n = 0 or n above kMaxStringBytes (a longer text is stepped over
+    // when it lies within the input, else nothing is consumed); nothing when the text would reach
+    // the end of the input.
     std::optional<std::string> String(uint32_t n);
     void Value(std::string_view name, int depth);
     void Properties(int depth);

@@ -288,11 +288,34 @@ TEST(Amf0Store, StringsThatReachTheEndAreAbsent) {
     EXPECT_EQ(store.Number("a"), 1.0);
     EXPECT_EQ(store.position(), cut.size() - 3);  // only the name's length was consumed
 
-    // A string length above 2047 consumes nothing and reads as empty; a named text of it is "".
+    // A string length above 2047 that runs past the input consumes nothing and reads as empty; a
+    // named text of it is "".
     const Bytes longLength = Cat({ByteBuilder().u8(3).raw(AmfName("t")).u8(2).be16(3000).str("xy").zeros(4)});
     store.Begin(longLength);
     store.ReadValue();
     EXPECT_EQ(store.Text("t"), "");
+}
+
+TEST(Amf0Store, LongStringsWithinTheInputAreSteppedOver) {
+    // GStreamer's flvmux pads onMetaData with a "gstfiller" text of a few KB; the frame rate and
+    // the stream rates come after it.
+    const Bytes input = Cat({AmfStr("onMetaData"),
+                             AmfEcma({{"duration", AmfNum(1.7)},
+                                      {"gstfiller", ByteBuilder().u8(2).be16(2272).fill(2272, ' ')},
+                                      {"framerate", AmfNum(10)},
+                                      {"comment", ByteBuilder().u8(15).be32(5000).fill(5000, 'x')},
+                                      {"videodatarate", AmfNum(24)}}),
+                             ByteBuilder().u8(0)});
+    AmfStore store;
+    store.Begin(input);
+    store.ReadValue();
+    store.ReadValue();
+    EXPECT_EQ(store.Number("duration"), 1.7);
+    EXPECT_EQ(store.Text("gstfiller"), "");  // too long to keep
+    EXPECT_EQ(store.Number("framerate"), 10.0);
+    EXPECT_EQ(store.Text("comment"), "");
+    EXPECT_EQ(store.Number("videodatarate"), 24.0);
+    EXPECT_EQ(store.position(), input.size() - 1);
 }
 
 TEST(Amf0Store, SlotsAreCappedAndNestingIsBounded) {
@@ -554,6 +577,12 @@ const RealCase kRealCases[] = {
     {"aac_only.flv", "", 0, 0, "AAC", 48000, 2, 2, 0.0},
     // No metadata: the duration comes from the largest tag timestamp (2011 ms).
     {"mp3_no_metadata.flv", "", 0, 0, "mp3", 44100, 2, 2, 0.0},
+    // GStreamer's flvmux (make_others.sh): seekable files carry a duration and a long filler text
+    // in onMetaData; the streamable one has no duration, so it comes from the last tag (2700 ms).
+    {"gst_h264_aac.flv", "Sorenson H.264", 160, 120, "AAC", 22050, 1, 1, 20.0},
+    {"gst_streamable.flv", "Sorenson H.264", 64, 48, "AAC", 44100, 2, 2, 10.0},
+    {"gst_mp3_only.flv", "", 0, 0, "mp3", 22050, 1, 1, 0.0},
+    {"gst_h264_cropped.flv", "Sorenson H.264", 100, 60, "", 0, 0, 1, 10.0},
 };
 
 }  // namespace
