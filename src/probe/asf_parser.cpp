@@ -10,6 +10,7 @@
 #include "probe/asf_window.h"
 #include "probe/file_io.h"
 #include "probe/text_helpers.h"
+#include "probe/wave_formats.h"
 
 namespace {
 
@@ -95,7 +96,14 @@ int RunWmaIn(AsfProbe& probe, MediaProbeResult* result) {
     } else {
         DebugLog(kProbeLog, "After CLVALA_CODEC_NAME 1-2");
         const int32_t index = probe.Stream(SPVALA_CODEC_ID, -1);
-        if (index >= 0 && index < 5) codec = kAsfAudioCodecNames[index];
+        if (index >= 0 && index < 5) {
+            codec = kAsfAudioCodecNames[index];
+        } else {
+            // Muxers such as GStreamer's carry MP3 or PCM without a codec list: name the tag as
+            // AVI does rather than leave the codec empty.
+            const uint16_t tag = static_cast<uint16_t>(probe.Stream(SPVALA_FORMAT_TAG));
+            if (tag != 0 && FindWaveFormat(tag)) codec = WaveFormatDisplayName(tag);
+        }
     }
     DebugLog(kProbeLog, "Before strcpy(pz_adoh->s_cdc,sCodecName)");
     audio.SetCodec(codec);

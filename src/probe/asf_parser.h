@@ -50,6 +50,7 @@ enum AsfStreamCode : int {
     SPVALA_AVG_BYTES_PSEC = 106,
     SPVALA_BLOCK_ALIGN = 107,
     SPVALA_BITS_PER_SAMPLE = 108,
+    SPVALA_FORMAT_TAG = 109,  // the WAVE format tag itself, for tags outside the codec index
     SPVALV_EXIST = 201,
     SPVALV_TIME_OFFSET = 202,
     SPVALV_ENCODED_WIDTH = 203,

@@ -39,7 +39,7 @@ constexpr Field kIndexFields[] = {
 constexpr Field kAudioFields[] = {
     {SPVALA_TIME_OFFSET, 56, 8}, {SPVALA_CODEC_ID, 78, 2},       {SPVALA_CHANNELS, 80, 2},
     {SPVALA_SAMPLE_PSEC, 82, 4}, {SPVALA_AVG_BYTES_PSEC, 86, 4}, {SPVALA_BLOCK_ALIGN, 90, 2},
-    {SPVALA_BITS_PER_SAMPLE, 92, 2},
+    {SPVALA_BITS_PER_SAMPLE, 92, 2}, {SPVALA_FORMAT_TAG, 78, 2},
 };
 constexpr Field kVideoFields[] = {
     {SPVALV_TIME_OFFSET, 56, 8}, {SPVALV_ENCODED_WIDTH, 78, 4}, {SPVALV_ENCODED_HEIGHT, 82, 4},

@@ -267,7 +267,7 @@ TEST(AsfQueries, StreamFields) {
         {SPVALA_BLOCK_ALIGN, 4096},  {SPVALA_BITS_PER_SAMPLE, 24},   {SPVALV_EXIST, 1},
         {SPVALV_TIME_OFFSET, 7000},  {SPVALV_ENCODED_WIDTH, 640},    {SPVALV_ENCODED_HEIGHT, 360},
         {SPVALV_WIDTH, 642},         {SPVALV_HEIGHT, 362},           {SPVALV_BIT_COUNT, 12},
-        {SPVAL_HAS_AUDIO, 1},        {SPVAL_HAS_VIDEO, 1},
+        {SPVAL_HAS_AUDIO, 1},        {SPVAL_HAS_VIDEO, 1},           {SPVALA_FORMAT_TAG, 0x0162},
     };
     for (const Case& c : cases) {
         uint32_t out = 0;
@@ -278,7 +278,7 @@ TEST(AsfQueries, StreamFields) {
     ASSERT_EQ(AsfStreamQuery(f.get(), &fourcc, SPVALV_COMPRESS_ID, true), 1);
     EXPECT_EQ(std::memcmp(&fourcc, "WVC1", 4), 0);  // the raw bytes as they lie
     uint32_t out = 0;
-    EXPECT_EQ(AsfStreamQuery(f.get(), &out, 109, true), 0);
+    EXPECT_EQ(AsfStreamQuery(f.get(), &out, 110, true), 0);
     EXPECT_EQ(AsfStreamQuery(f.get(), &out, 209, true), 0);
 }
 
@@ -583,7 +583,10 @@ TEST(RunWma, CodecNames) {
         {{}, 0x0163, "WMA9Voice"},
         {{}, 0x7A21, "GSM-AMR CBR"},
         {{}, 0x7A22, "GSM-AMR VBR"},
-        {{}, 0x0055, ""},
+        // Without a codec list, tags outside the five are named by the WAVE table, as in AVI.
+        {{}, 0x0055, "MP3"},
+        {{}, 0x0001, "PCM"},
+        {{}, 0x7777, ""},  // in neither table
     };
     for (const Case& c : cases) {
         AudioFormat a;
@@ -723,6 +726,13 @@ const RealCase kRealCases[] = {
     // audiofirst.asf: wmav1 11025 Hz mono 24000 bit/s (codec list says "wmav1"), then wmv1 64x48;
     // maximum rate 54000 -> 52.
     {"audiofirst.asf", kMediaWmv, "wmv", "wmav1", 11025, 24, 1, "WMV1", 64, 48, 52 - 24, 1, 52, 765, 10365, 6},
+    // From make_others.sh (GStreamer's asfmux): MP3 without a codec list, named by its tag 0x0055.
+    // asfmux writes an average byte rate of 0, so the audio rate is 0 where ffprobe decodes 32000.
+    // gst_mp3_mono.asf: mp3 22050 Hz mono, 1.462 s (play duration 6.46 s less the 5 s preroll).
+    {"gst_mp3_mono.asf", kMediaWma, "wma", "MP3", 22050, 0, 1, nullptr, 0, 0, 0, 1, 0, 414, 10014, 0},
+    // gst_mp3_stream.wma: mp3 22050 Hz stereo, ffprobe 2.5 s from its packets; a broadcast file's
+    // header has no play duration, packet count or rate, so the duration is 0.
+    {"gst_mp3_stream.wma", kMediaWma, "wma", "MP3", 22050, 0, 2, nullptr, 0, 0, 0, 0, 0, 414, 15414, 0},
 };
 
 void ExpectMatches(const MediaProbeResult& r, const RealCase& c) {
