@@ -136,7 +136,33 @@ int ReadCommentHeaderPage(std::FILE* file, OggStreamInfo& info) {
     }
     info.dataBegin = info.pageStart + info.headerLength() + 7 + 4 + vendorLength + 4;
     DebugLog(kProbeLog, "lAvDataBegin:%d\n", static_cast<int>(info.dataBegin));
+    info.commentEnd = FindFirstPacketEnd(file, info);
     return 1;
+}
+
+int64_t FindFirstPacketEnd(std::FILE* file, const OggStreamInfo& info) {
+    // Pages hold at most 255 segments of 255 bytes; 4096 pages cover about 266 MB of comments.
+    constexpr int kMaxPages = 4096;
+    constexpr std::size_t kMaxHeader = 27 + 255;
+    int64_t pageStart = info.pageStart;
+    std::vector<uint8_t> header(info.page.begin(),
+                                info.page.begin() + static_cast<std::ptrdiff_t>(std::min(info.page.size(), kMaxHeader)));
+    for (int pages = 0; pages < kMaxPages; ++pages) {
+        if (header.size() < 27 || !BytesAre(header, 0, kCapture)) return 0;
+        const std::size_t count = header[26];
+        if (header.size() < 27 + count) return 0;
+        // A page after the first must carry on the packet.
+        if (pages > 0 && (header[5] & 1) == 0) return 0;
+        int64_t body = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint8_t lacing = header[27 + i];
+            body += lacing;
+            if (lacing < 255) return pageStart + 27 + static_cast<int64_t>(count) + body;
+        }
+        pageStart += 27 + static_cast<int64_t>(count) + body;
+        header = ReadBlock(file, pageStart, kMaxHeader);
+    }
+    return 0;
 }
 
 int ReadLastOggPage(std::FILE* file, OggStreamInfo& info) {

@@ -21,6 +21,9 @@ struct OggStreamInfo {
     std::vector<int32_t> segmentTable;  // lacing values of the last page read
     int32_t segmentCount = 0;
     int64_t dataBegin = 0;  // just after the Vorbis comment header's comment count
+    // End of the whole comment packet (0 when unknown): comments may run to many KB or pages
+    // (cover pictures), and are no audio data.
+    int64_t commentEnd = 0;
     int64_t dataEnd = 0;    // start of the last page
     int64_t granule = 0;    // of the last page read
     std::string error;
@@ -53,6 +56,10 @@ int ReadStreamHeaderPage(std::FILE* file, OggStreamInfo& info);
 // count field. 1; -1 an impossible vendor length; -101, -102, -110 for non-Vorbis formats.
 // The position is restored.
 int ReadCommentHeaderPage(std::FILE* file, OggStreamInfo& info);
+
+// The end of the packet that begins the page just parsed, following it over continuation pages
+// (only their headers are read, at most a bounded number). 0 when it cannot be followed.
+int64_t FindFirstPacketEnd(std::FILE* file, const OggStreamInfo& info);
 
 // Finds the last page within the last 16 KiB before dataEnd (from the file's start when it is
 // shorter), makes its start dataEnd and reads its header. 1, or -1 when nothing could be read or

@@ -40,9 +40,13 @@ int64_t ClampToInt64(double v) {
     return static_cast<int64_t>(v);
 }
 
-// Bytes between the end of the comment count and the last page; none when the last page found
-// lies before it (a file cut within its headers).
-int64_t DataSpan(const OggStreamInfo& info) { return info.dataEnd > info.dataBegin ? info.dataEnd - info.dataBegin : 0; }
+// Bytes between the end of the comments and the last page; none when the last page found lies
+// before it (a file cut within its headers). Large comments (pictures) would otherwise count as
+// audio and inflate the rate many times over.
+int64_t DataSpan(const OggStreamInfo& info) {
+    const int64_t begin = std::max(info.dataBegin, info.commentEnd);
+    return info.dataEnd > begin ? info.dataEnd - begin : 0;
+}
 
 // The rate the Vorbis header announces: the nominal one, else the middle of the limits.
 double AnnouncedBitRate(const OggStreamInfo& info) {

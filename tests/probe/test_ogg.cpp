@@ -262,6 +262,51 @@ TEST(Ogg, DurationAndRateFromTheLastPage) {
     EXPECT_EQ(run.result.iDuration, 10);
 }
 
+// A page with the given lacing values over `body` (for packets that run over page ends).
+Bytes RawOggPage(uint8_t type, int64_t granule, uint32_t sequence, const std::vector<uint8_t>& lacing,
+                 const Bytes& body) {
+    ByteBuilder b;
+    b.str("OggS").u8(0).u8(type).le64(static_cast<uint64_t>(granule)).le32(0x1234).le32(sequence).le32(0);
+    b.u8(static_cast<uint8_t>(lacing.size())).raw(lacing).raw(body);
+    return b.bytes();
+}
+
+TEST(Ogg, CommentsOverSeveralPagesAreNotCountedAsAudio) {
+    // A 70,000-byte comment packet (a cover picture, say): 65,025 bytes fill the second page, the
+    // rest opens the third (flag 1, continued), then the setup header.
+    Bytes comment = VorbisComment("Xiph.Org libVorbis");
+    comment.resize(70000, 'x');
+    const Bytes setup = VorbisSetup();
+    const std::size_t rest = comment.size() - 65025;
+    std::vector<uint8_t> lacing(rest / 255, 255);
+    lacing.push_back(static_cast<uint8_t>(rest % 255));
+    lacing.push_back(static_cast<uint8_t>(setup.size()));
+    Bytes third(comment.begin() + 65025, comment.end());
+    third.insert(third.end(), setup.begin(), setup.end());
+    const Bytes head = Concat({OggPage(kBos, 0, 0, {VorbisIdentification(2, 44100, -1, 128000, -1)}),
+                               RawOggPage(0, -1, 1, std::vector<uint8_t>(255, 255), Bytes(comment.begin(), comment.begin() + 65025)),
+                               RawOggPage(1, 0, 2, lacing, third)});
+    const int64_t commentEnd = static_cast<int64_t>(head.size() - setup.size());
+    // 160,000 bytes from the comment packet's end to the last page over 10 s: 128 kbit/s.
+    const Bytes filler(static_cast<std::size_t>(160000 - static_cast<int64_t>(setup.size())), 0x5A);
+    const Bytes file = Concat({head, filler, OggPage(kEos, 441000, 3, {Bytes(300, 0x33)})});
+    ASSERT_EQ(static_cast<int64_t>(head.size() + filler.size()) - commentEnd, 160000);
+    OggRun run(file, RunOgg);
+    ASSERT_EQ(run.rc, 1);
+    EXPECT_EQ(run.result.pAudio->i_val1, 128);  // not 184, as with the comments counted
+    EXPECT_EQ(run.result.iBitrate, 128);
+    EXPECT_EQ(run.result.iDuration, 10);
+
+    // A third page that does not carry the packet on: its end is unknown and the rate counts from
+    // the comment count, as before.
+    Bytes broken = file;
+    broken[static_cast<std::size_t>(58 + 27 + 255 + 65025 + 5)] = 0;
+    OggRun fallback(broken, RunOgg);
+    ASSERT_EQ(fallback.rc, 1);
+    EXPECT_GT(fallback.result.pAudio->i_val1, 180);
+    EXPECT_EQ(fallback.result.iDuration, 10);
+}
+
 TEST(Ogg, DurationRoundsToTheNearestSecond) {
     struct Case {
         int64_t granule;
@@ -536,7 +581,7 @@ TEST(Ogm, DispatcherNamesTheKind) {
 
 // Real files made by tests/fixtures/ogg/make.sh, checked against ffprobe (sample rate, channels,
 // duration 3, 3 and 2 s). ffprobe's bit rate is the header's nominal one or size over time; this
-// reader measures the bytes from the end of the comment count to the start of the last page over
+// reader measures the bytes from the end of the comment packet to the start of the last page over
 // the last granule, so its rate is lower than both.
 struct RealOgg {
     const char* name;
@@ -547,6 +592,14 @@ const RealOgg kRealOggs[] = {
     {"vorbis_stereo.ogg", 44100, 2, 59, 2, 3},  // 31 KB: the last page is searched in the last 16 KiB
     {"vorbis_mono.ogg", 22050, 1, 16, 1, 3},    // nominal 48,000 with open limits: rate kind 1
     {"vorbis_small.ogg", 8000, 1, 13, 2, 2},    // under 16 KiB
+    // From make_others.sh (oggenc, GStreamer's vorbisenc and oggmux); ffprobe durations 2.0, 3.0,
+    // 4.0 and 1.28 s, nominal rates 64, 48, 16 and 70 kbit/s.
+    {"oggenc_q0_stereo.ogg", 44100, 2, 32, 2, 2},
+    {"oggenc_managed_mono.ogg", 22050, 1, 32, 2, 3},
+    // 37 KB, 20 KB of it one comment: ffprobe's 73 kbit/s over the file counts the comment, this
+    // reader's rate starts after the comment packet.
+    {"oggenc_big_comment.ogg", 22050, 1, 32, 2, 4},
+    {"gst_vorbis.ogg", 32000, 2, 34, 2, 1},
 };
 
 TEST(OggFiles, FieldsMatchFfprobe) {
@@ -567,8 +620,9 @@ TEST(OggFiles, FieldsMatchFfprobe) {
 }
 
 TEST(OggFiles, OtherCodecsAreRefused) {
-    // Opus, FLAC and Theora first streams are not Vorbis: the probe fails.
-    for (const char* name : {"opus.ogg", "flac.ogg", "theora_vorbis.ogg"}) {
+    // Opus, FLAC and Theora first streams are not Vorbis: the probe fails (gst_theora_vorbis.ogg
+    // is GStreamer's oggmux with Theora first too).
+    for (const char* name : {"opus.ogg", "flac.ogg", "theora_vorbis.ogg", "gst_theora_vorbis.ogg"}) {
         MediaProbeResult r;
         EXPECT_EQ(ProbeMediaFile(FixturePath(std::string("ogg/") + name).c_str(), &r), -1) << name;
         InputFile f(FixturePath(std::string("ogg/") + name).c_str());
