@@ -312,11 +312,14 @@ int CmdShow(Session& session, const std::string& name, bool simple, const std::s
     if (box < 0) return failure.code;
     session.Show(box);
     CListDocument& doc = session.document();
+    // The simple columns show the shortened path in column 0, as the window does in that mode.
+    // Only this listing changes: show never saves.
+    if (simple && !doc.IsSimpleMode()) doc.ApplyColumnMode(true);
     if (sort == "folder") doc.SortByMenu(MenuSort::kFolderName);
     else if (sort == "created") doc.SortByMenu(MenuSort::kCreated);
     else if (sort == "modified") doc.SortByMenu(MenuSort::kModified);
     else if (sort == "added") doc.SortByMenu(MenuSort::kAddedOrder);
-    const std::vector<int> columns = CListDocument::VisibleColumns(simple || doc.IsSimpleMode());
+    const std::vector<int> columns = CListDocument::VisibleColumns(doc.IsSimpleMode());
     for (int line = 0; line < doc.iGetLineCount(); ++line) PrintLine(doc, line, columns);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/format_text.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
 
@@ -100,7 +101,12 @@ TEST_F(BoxTool, IndexShowSearchAndExportAFolder) {
 
     const RunResult simple = Box({"show", "Movies", "--simple", "--sort", "folder"});
     ASSERT_EQ(simple.lines().size(), 5u);
-    EXPECT_EQ(simple.lines()[0].substr(0, simple.lines()[0].rfind('\t')), "f1.ts\tmts\t2KB");
+    // Column 0 of the simple columns is the shortened path.
+    const std::string shortened = ShortenPath(fs::absolute(media).lexically_normal().string(), "f1.ts");
+    EXPECT_NE(shortened, "f1.ts");
+    const std::string first = simple.lines()[0];
+    EXPECT_EQ(first.substr(0, first.rfind('\t')), shortened + "\tmts\t2KB");
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 3) << "4 visible columns";
 
     const RunResult found = Box({"search", "Movies", "clip", "song"});
     ASSERT_EQ(found.status, 0);
