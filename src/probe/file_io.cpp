@@ -86,25 +86,31 @@ int64_t FileSize64(const char* path) {
     return static_cast<int64_t>(st.st_size);
 }
 
-int64_t FileModifiedTime(const char* path) {
+bool FileStatusTimes(const char* path, int64_t* modified, int64_t* created) {
     struct stat st {};
-    if (!StatPath(path, st) || st.st_size == 0) return -1;
-    return static_cast<int64_t>(st.st_mtime);
+    if (!StatPath(path, st)) return false;
+    if (modified) *modified = static_cast<int64_t>(st.st_mtime);
+    if (created) {
+        *created = static_cast<int64_t>(st.st_ctime);  // creation time on Windows, status change elsewhere
+#if defined(STATX_BTIME)
+        struct statx sx {};
+        if (statx(AT_FDCWD, path, 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+            *created = static_cast<int64_t>(sx.stx_btime.tv_sec);
+#endif
+    }
+    return true;
+}
+
+int64_t FileModifiedTime(const char* path) {
+    if (FileSize64(path) <= 0) return -1;
+    int64_t modified = -1;
+    return FileStatusTimes(path, &modified, nullptr) ? modified : -1;
 }
 
 int64_t FileCreatedTime(const char* path) {
-    struct stat st {};
-    if (!StatPath(path, st) || st.st_size == 0) return -1;
-#if defined(STATX_BTIME)
-    struct statx sx {};
-    if (statx(AT_FDCWD, path, 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        return static_cast<int64_t>(sx.stx_btime.tv_sec);
-#endif
-#if defined(_WIN32)
-    return static_cast<int64_t>(st.st_ctime);  // creation time on Windows
-#else
-    return static_cast<int64_t>(st.st_ctime);  // status change time where no birth time is kept
-#endif
+    if (FileSize64(path) <= 0) return -1;
+    int64_t created = -1;
+    return FileStatusTimes(path, nullptr, &created) ? created : -1;
 }
 
 InputFile::InputFile(const char* path) {

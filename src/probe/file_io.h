@@ -43,6 +43,9 @@ int64_t FileModifiedTime(const char* path);
 // The birth time where the file system records it, else the status change time.
 int64_t FileCreatedTime(const char* path);
 
+// Both times of a file's status, empty files included; false when the status cannot be read.
+bool FileStatusTimes(const char* path, int64_t* modified, int64_t* created);
+
 // Opens a file for binary reading; closes it on destruction.
 class InputFile {
 public:

@@ -17,11 +17,10 @@ constexpr const char* kRowLog = "debug.log";
 int32_t TimeField(int64_t seconds) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds))); }
 
 void FillFileTimes(const char* path, MediaRow& row) {
-    const int64_t modified = FileModifiedTime(path);
-    if (modified == -1) return;  // status unreadable: both times stay 0
+    int64_t modified = 0, created = 0;
+    if (!FileStatusTimes(path, &modified, &created)) return;  // status unreadable: both times stay 0
     row.tModified = TimeField(modified);
-    const int64_t created = FileCreatedTime(path);
-    if (created != -1) row.tCreated = TimeField(created);
+    row.tCreated = TimeField(created);
 }
 
 }  // namespace

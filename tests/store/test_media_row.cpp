@@ -65,6 +65,17 @@ TEST_F(BuildMediaRowTest, TransportStreamRowTakesKindSizeTimesAndOrder) {
     EXPECT_EQ(row->iMark, 0);
 }
 
+TEST_F(BuildMediaRowTest, EmptyFileStillGetsItsFileTimes) {
+    // A transport stream needs no bytes to be taken; its row must not read as dated 1970.
+    const std::string path = MakeTs("empty.ts", 0);
+    ASSERT_EQ(BuildMediaRow(store, box, "empty.ts", dir.str().c_str(), 0, -1), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(store.pGetRow(box, 0)->tModified, static_cast<int32_t>(st.st_mtime));
+    EXPECT_NE(store.pGetRow(box, 0)->tCreated, 0);
+    EXPECT_EQ(store.pGetRow(box, 0)->llFileSize, 0);
+}
+
 TEST_F(BuildMediaRowTest, TrailingSeparatorOfTheFolderIsDropped) {
     MakeTs("a.ts");
     const std::string withSeparator = dir.str() + kPathSeparator;
