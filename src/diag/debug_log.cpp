@@ -112,17 +112,26 @@ int WriteLogLine(const char* logName, const char* text, int stamped) {
     return ok ? 1 : 0;
 }
 
+namespace {
+
+// The steps both entries share: prefix and formatted text, cut, one trailing line feed dropped.
+std::string EntryText(const char* prefix, const char* format, va_list args) {
+    std::string text = prefix ? prefix : "";
+    FormatInto(text, format, args);
+    TrimOneLineFeed(text, 2);
+    return text;
+}
+
+}  // namespace
+
 void DebugLog(const char* logName, const char* format, ...) {
     if (!logName || !*logName || !format) return;
-    const bool toStdout = std::strcmp(logName, "stdout") == 0;
-    std::string text;
     va_list args;
     va_start(args, format);
-    FormatInto(text, format, args);
+    const std::string text = EntryText(nullptr, format, args);
     va_end(args);
-    TrimOneLineFeed(text, 2);
     if (text.empty()) return;
-    if (toStdout) {
+    if (std::strcmp(logName, "stdout") == 0) {
         std::printf("%s\n", text.c_str());
         return;
     }
@@ -131,14 +140,11 @@ void DebugLog(const char* logName, const char* format, ...) {
 
 void DebugLogEx(const char* prefix, const char* logName, const char* format, ...) {
     if (!logName || !*logName || !format) return;
-    std::string text = prefix ? prefix : "";
     va_list args;
     va_start(args, format);
-    FormatInto(text, format, args);
+    const std::string text = EntryText(prefix, format, args);
     va_end(args);
-    TrimOneLineFeed(text, 2);
-    if (text.empty()) return;
-    WriteLogLine(logName, text.c_str(), 1);
+    if (!text.empty()) WriteLogLine(logName, text.c_str(), 1);
 }
 
 char* RelocateLogName(char* nameBuffer, std::size_t size) {
