@@ -289,7 +289,7 @@ TEST(MpegPs, HeadIsReadFromTheTagLength) {
     EXPECT_EQ(p.result.pVideo->i_val0, 352);
 }
 
-// The factor estimate from the spec's example: 720x576 at 9,000 kbit/s with 224 kbit/s AC-3
+// The factor estimate for a DVD-like stream: 720x576 at 9,000 kbit/s with 224 kbit/s AC-3
 // audio and no pack headers to measure by.
 TEST(MpegPs, EstimateFromRatesWithoutPackClock) {
     Sequence seq{720, 576, 3, 22500, false, false, true};
