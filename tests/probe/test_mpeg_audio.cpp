@@ -544,17 +544,36 @@ TEST(MpegAudioDescribe, DurationRoundsHalfUpUnlessAskedNot) {
     EXPECT_EQ(DescribeMPEGaudioHeader(nullptr, &d, false, 0, false), 0);
 }
 
+// One real MP3 file and what the dispatcher must report for it.
+struct Mp3FileCase {
+    const char* name;
+    const char* codec;
+    int sampleRate;
+    int kbps;
+    int channels;
+    int duration;
+    int dataBegin;  // the leading ID3v2 tag's length
+};
+
+void ExpectMp3File(const Mp3FileCase& c) {
+    MediaProbeResult r;
+    ASSERT_EQ(ProbeMediaFile(FixturePath(std::string("mp3/") + c.name).c_str(), &r), kMediaMp3) << c.name;
+    ASSERT_TRUE(r.pAudio) << c.name;
+    EXPECT_STREQ(r.pAudio->s_cdc, c.codec) << c.name;
+    EXPECT_EQ(r.pAudio->i_val0, c.sampleRate) << c.name;
+    EXPECT_EQ(r.pAudio->i_val1, c.kbps) << c.name;
+    EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
+    EXPECT_EQ(r.iBitrate, c.kbps) << c.name;
+    EXPECT_EQ(r.iDuration, c.duration) << c.name;
+    EXPECT_EQ(r.iTagLength, c.dataBegin) << c.name;
+    EXPECT_EQ(r.iDataBegin, c.dataBegin) << c.name;
+    EXPECT_EQ(r.llDataEnd, r.llFileLength) << c.name;
+    EXPECT_FALSE(r.pVideo) << c.name;
+}
+
 // Real files from tests/fixtures/mp3/make.sh, each checked against ffprobe.
 TEST(MpegAudioFiles, MatchFfprobe) {
-    struct Case {
-        const char* name;
-        const char* codec;
-        int sampleRate;
-        int kbps;
-        int channels;
-        int duration;
-        int dataBegin;
-    } cases[] = {
+    const Mp3FileCase cases[] = {
         // ffprobe: 64 kbit/s stream, 2.04 s. The Info tag's counts (16508 bytes, 78 frames) give the
         // true average 64820 bit/s, which this reader reports.
         {"cbr_stereo_44k.mp3", "V1.0L3", 44100, 65, 2, 2, 45},
@@ -565,34 +584,13 @@ TEST(MpegAudioFiles, MatchFfprobe) {
         {"mpeg25_11k_mono_vbr.mp3", "V2.5L3", 11025, 10, 1, 3, 45},  // ffprobe: 9558 bit/s, 3.13 s
         {"layer2_48k.mp2", "V1.0L2", 48000, 128, 2, 1, 0},            // ffprobe: mp2 128 kbit/s, 1.01 s
     };
-    for (const Case& c : cases) {
-        MediaProbeResult r;
-        ASSERT_EQ(ProbeMediaFile(FixturePath(std::string("mp3/") + c.name).c_str(), &r), kMediaMp3) << c.name;
-        ASSERT_TRUE(r.pAudio) << c.name;
-        EXPECT_STREQ(r.pAudio->s_cdc, c.codec) << c.name;
-        EXPECT_EQ(r.pAudio->i_val0, c.sampleRate) << c.name;
-        EXPECT_EQ(r.pAudio->i_val1, c.kbps) << c.name;
-        EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
-        EXPECT_EQ(r.iBitrate, c.kbps) << c.name;
-        EXPECT_EQ(r.iDuration, c.duration) << c.name;
-        EXPECT_EQ(r.iDataBegin, c.dataBegin) << c.name;
-        EXPECT_EQ(r.llDataEnd, r.llFileLength) << c.name;
-        EXPECT_FALSE(r.pVideo) << c.name;
-    }
+    for (const Mp3FileCase& c : cases) ExpectMp3File(c);
 }
 
 // Real files from tests/fixtures/mp3/make_others.sh (LAME, SoX, GStreamer, TwoLAME), each
 // checked against ffprobe through the dispatcher.
 TEST(MpegAudioFiles, OtherWritersMatchFfprobe) {
-    struct Case {
-        const char* name;
-        const char* codec;
-        int sampleRate;
-        int kbps;
-        int channels;
-        int duration;
-        int dataBegin;
-    } cases[] = {
+    const Mp3FileCase cases[] = {
         // ffprobe: 64 kbit/s, 1.54 s. The LAME tag's "3.100" reads as 3.1, below 3.9, so the Info
         // average (12537 bytes over 59 frames, 65075 bit/s) stays instead of snapping to 64.
         {"lame_cbr64_info.mp3", "V1.0L3", 44100, 65, 2, 1, 0},
@@ -607,21 +605,7 @@ TEST(MpegAudioFiles, OtherWritersMatchFfprobe) {
         // ffprobe: 56 kbit/s, 0.99 s; the reader's 7300 bytes at 56 kbit/s make 1.04 s.
         {"twolame_22k_stereo.mp2", "V2.0L2", 22050, 56, 2, 1, 0},
     };
-    for (const Case& c : cases) {
-        MediaProbeResult r;
-        ASSERT_EQ(ProbeMediaFile(FixturePath(std::string("mp3/") + c.name).c_str(), &r), kMediaMp3) << c.name;
-        ASSERT_TRUE(r.pAudio) << c.name;
-        EXPECT_STREQ(r.pAudio->s_cdc, c.codec) << c.name;
-        EXPECT_EQ(r.pAudio->i_val0, c.sampleRate) << c.name;
-        EXPECT_EQ(r.pAudio->i_val1, c.kbps) << c.name;
-        EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
-        EXPECT_EQ(r.iBitrate, c.kbps) << c.name;
-        EXPECT_EQ(r.iDuration, c.duration) << c.name;
-        EXPECT_EQ(r.iTagLength, c.dataBegin) << c.name;
-        EXPECT_EQ(r.iDataBegin, c.dataBegin) << c.name;
-        EXPECT_EQ(r.llDataEnd, r.llFileLength) << c.name;
-        EXPECT_FALSE(r.pVideo) << c.name;
-    }
+    for (const Mp3FileCase& c : cases) ExpectMp3File(c);
 }
 
 TEST(MpegAudioFiles, AdtsAacNamedMp3IsNotMpegAudio) {
