@@ -101,19 +101,8 @@ public:
 
     void TopLevel() {
         while (r_.offset < r_.endOffset) {
-            if (!EnsureBufferHasEnoughData(r_, w_)) {
-                SetError("EnsureBufferHasEnoughData() failed at offset %lld", r_.offset);
-                break;
-            }
-            const int64_t start = r_.offset;
-            const int64_t id = i64ReadEBML(r_, w_);
-            const int64_t size = i64ReadEBML(r_, w_);
-            if (size == -1) {
-                SetError("1.invalid chunk length at %lld", start);
-                r_.offset = r_.endOffset;
-                break;
-            }
-            const int64_t end = r_.offset + size;
+            int64_t id = 0, end = 0;
+            if (!NextElement("1.invalid chunk length at %lld", id, end)) break;
             DebugLog(kProbeLog, "RunMkv : #3");
             DebugLog(kProbeLog, "RunMkv : before switch");
             if (id == kIdSegment) {
@@ -131,23 +120,32 @@ public:
     }
 
 private:
+    // Reads the next element's ID and size at the top or segment level. False ends that level:
+    // the window could not be refilled, or the size is unreadable (the walk then jumps to the end).
+    bool NextElement(const char* badSizeText, int64_t& id, int64_t& end) {
+        if (!EnsureBufferHasEnoughData(r_, w_)) {
+            SetError("EnsureBufferHasEnoughData() failed at offset %lld", r_.offset);
+            return false;
+        }
+        const int64_t start = r_.offset;
+        id = i64ReadEBML(r_, w_);
+        const int64_t size = i64ReadEBML(r_, w_);
+        if (size == -1) {
+            SetError(badSizeText, start);
+            r_.offset = r_.endOffset;
+            return false;
+        }
+        end = r_.offset + size;
+        return true;
+    }
+
     // Children of a Segment, up to the end of the file (not of the segment), until a Cluster that
     // follows both Info and Tracks.
     void Segment() {
         while (r_.offset < r_.endOffset && !s_.done) {
-            if (!EnsureBufferHasEnoughData(r_, w_)) {
-                SetError("EnsureBufferHasEnoughData() failed at offset %lld", r_.offset);
-                break;
-            }
             const int64_t start = r_.offset;
-            const int64_t id = i64ReadEBML(r_, w_);
-            const int64_t size = i64ReadEBML(r_, w_);
-            if (size == -1) {
-                SetError("2.invalid chunk length at %lld", start);
-                r_.offset = r_.endOffset;
-                break;
-            }
-            const int64_t end = r_.offset + size;
+            int64_t id = 0, end = 0;
+            if (!NextElement("2.invalid chunk length at %lld", id, end)) break;
             if (id == -1) {
                 SetError("invalid ID at %lld", start);
                 r_.offset = end;
