@@ -356,19 +356,39 @@ TEST(AviReader, MissingFileFailsToOpen) {
     EXPECT_EQ(RunAvi("x.avi", nullptr), 0);
 }
 
+// One real AVI file and the stream fields the dispatcher must report for it.
+struct AviFileCase {
+    const char* name;
+    const char* videoCodec;  // ffprobe codec_tag_string
+    int width, height;
+    double frameRate;
+    const char* audioCodec;
+    int sampleRate, audioKbps, channels;
+    int duration;  // ffprobe's duration, truncated
+    int kbps;      // ffprobe's format bit_rate / 1000, truncated
+    int indexEntries;
+};
+
+// Probes the file into r and checks the fields every AVI case shares.
+void ExpectAviFile(const AviFileCase& c, MediaProbeResult& r) {
+    ASSERT_EQ(ProbeMediaFile(FixturePath(std::string("avi/") + c.name).c_str(), &r), kMediaAvi) << c.name;
+    ASSERT_TRUE(r.pVideo && r.pAudio) << c.name;
+    EXPECT_STREQ(r.pVideo->s_cdc, c.videoCodec) << c.name;
+    EXPECT_EQ(r.pVideo->i_val0, c.width) << c.name;
+    EXPECT_EQ(r.pVideo->i_val1, c.height) << c.name;
+    EXPECT_DOUBLE_EQ(r.dFrameRate, c.frameRate) << c.name;
+    EXPECT_STREQ(r.pAudio->s_cdc, c.audioCodec) << c.name;
+    EXPECT_EQ(r.pAudio->i_val0, c.sampleRate) << c.name;
+    EXPECT_EQ(r.pAudio->i_val1, c.audioKbps) << c.name;
+    EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
+    EXPECT_EQ(r.iDuration, c.duration) << c.name;
+    EXPECT_EQ(r.iBitrate, c.kbps) << c.name;
+    EXPECT_EQ(r.iIndexEntries, c.indexEntries) << c.name;
+}
+
 // Real files from tests/fixtures/avi/make.sh, each field checked against ffprobe.
 TEST(AviFiles, MatchFfprobe) {
-    struct Case {
-        const char* name;
-        const char* videoCodec;  // ffprobe codec_tag_string
-        int width, height;
-        double frameRate;
-        const char* audioCodec;
-        int sampleRate, audioKbps, channels;
-        int duration;  // ffprobe's duration, truncated
-        int kbps;      // ffprobe's format bit_rate / 1000, truncated
-        int indexEntries;
-    } cases[] = {
+    const AviFileCase cases[] = {
         // ffprobe: FMP4 64x48 25/1, 51 frames (2.04 s); mp3 44100 2 ch 64 kbit/s; 176462 bit/s.
         {"mpeg4_mp3.avi", "FMP4", 64, 48, 25.0, "MP3", 44100, 64, 2, 2, 176, 51 + 78},
         // ffprobe: MJPG 64x48 10/1, 15 frames (1.5 s); pcm_s16le 8000 1 ch 128 kbit/s; 257962 bit/s.
@@ -383,22 +403,9 @@ TEST(AviFiles, MatchFfprobe) {
         // pcm_u8 8000 (16 chunks); 190901 bit/s. The first audio stream is the one reported.
         {"audio_first_two_audio.avi", "FMP4", 64, 48, 12.0, "MP3", 22050, 32, 1, 2, 190, 79 + 25 + 16},
     };
-    for (const Case& c : cases) {
-        const std::string path = FixturePath(std::string("avi/") + c.name);
+    for (const AviFileCase& c : cases) {
         MediaProbeResult r;
-        ASSERT_EQ(ProbeMediaFile(path.c_str(), &r), kMediaAvi) << c.name;
-        ASSERT_TRUE(r.pVideo && r.pAudio) << c.name;
-        EXPECT_STREQ(r.pVideo->s_cdc, c.videoCodec) << c.name;
-        EXPECT_EQ(r.pVideo->i_val0, c.width) << c.name;
-        EXPECT_EQ(r.pVideo->i_val1, c.height) << c.name;
-        EXPECT_DOUBLE_EQ(r.dFrameRate, c.frameRate) << c.name;
-        EXPECT_STREQ(r.pAudio->s_cdc, c.audioCodec) << c.name;
-        EXPECT_EQ(r.pAudio->i_val0, c.sampleRate) << c.name;
-        EXPECT_EQ(r.pAudio->i_val1, c.audioKbps) << c.name;
-        EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
-        EXPECT_EQ(r.iDuration, c.duration) << c.name;
-        EXPECT_EQ(r.iBitrate, c.kbps) << c.name;
-        EXPECT_EQ(r.iIndexEntries, c.indexEntries) << c.name;
+        ExpectAviFile(c, r);
         EXPECT_GT(r.iDataBegin, 0) << c.name;
         EXPECT_GT(r.llDataEnd, r.iDataBegin) << c.name;
         EXPECT_LT(r.llDataEnd, r.llFileLength) << c.name;
@@ -409,48 +416,28 @@ TEST(AviFiles, MatchFfprobe) {
 // through the dispatcher; the payload places are those of the files' own chunks.
 TEST(AviFiles, GStreamerFilesMatchFfprobe) {
     struct Case {
-        const char* name;
-        const char* videoCodec;  // ffprobe codec_tag_string
-        int width, height;
-        double frameRate;
-        const char* audioCodec;
-        int sampleRate, audioKbps, channels;
-        int duration;  // ffprobe's duration, truncated
-        int kbps;      // ffprobe's format bit_rate / 1000, truncated
-        int indexEntries;
+        AviFileCase file;
         int dataBegin;    // just after "movi"
         int64_t dataEnd;  // the idx1 chunk, or the end of movi without one
     } cases[] = {
         // ffprobe: MJPG 64x48 10/1, 15 frames (1.5 s); pcm_u8 8000 1 ch 64 kbit/s; 165856 bit/s.
-        {"gst_mjpeg_pcm.avi", "MJPG", 64, 48, 10.0, "PCM", 8000, 64, 1, 1, 165, 15 + 12, 1438, 30658},
+        {{"gst_mjpeg_pcm.avi", "MJPG", 64, 48, 10.0, "PCM", 8000, 64, 1, 1, 165, 15 + 12}, 1438, 30658},
         // ffprobe: H264 160x120 15/1, 30 frames (2 s); mp3 16000 2 ch 32 kbit/s; 85968 bit/s.
-        {"gst_h264_mp3.avi", "H264", 160, 120, 15.0, "MP3", 16000, 32, 2, 2, 85, 30 + 28, 1464, 20556},
+        {{"gst_h264_mp3.avi", "H264", 160, 120, 15.0, "MP3", 16000, 32, 2, 2, 85, 30 + 28}, 1464, 20556},
         // ffprobe: MJPG 64x48 10/1, 20 frames (2 s); aac 16000 2 ch 32 kbit/s; 120816 bit/s.
         // Tag 0x00FF is not in the WAVE table, so the audio has no name.
-        {"gst_mjpeg_aac.avi", "MJPG", 64, 48, 10.0, "", 16000, 32, 2, 2, 120, 20 + 20, 1440, 29556},
+        {{"gst_mjpeg_aac.avi", "MJPG", 64, 48, 10.0, "", 16000, 32, 2, 2, 120, 20 + 20}, 1440, 29556},
         // ffprobe: mp3 16000 1 ch 24 kbit/s, 1.47 s, 28061 bit/s. The reader's play time is the
         // stream header's 4104 bytes at 3000 a second, 1.37 s, so 30 kbit/s; no idx1 is written.
-        {"gst_mp3_only.avi", "", 0, 0, 0.0, "MP3", 16000, 24, 1, 1, 30, 0, 746, 5154},
+        {{"gst_mp3_only.avi", "", 0, 0, 0.0, "MP3", 16000, 24, 1, 1, 30, 0}, 746, 5154},
     };
     for (const Case& c : cases) {
-        const std::string path = FixturePath(std::string("avi/") + c.name);
         MediaProbeResult r;
-        ASSERT_EQ(ProbeMediaFile(path.c_str(), &r), kMediaAvi) << c.name;
-        ASSERT_TRUE(r.pVideo && r.pAudio) << c.name;
-        EXPECT_STREQ(r.pVideo->s_cdc, c.videoCodec) << c.name;
-        EXPECT_EQ(r.pVideo->i_val0, c.width) << c.name;
-        EXPECT_EQ(r.pVideo->i_val1, c.height) << c.name;
-        EXPECT_EQ(r.pVideo->i_val2, c.width ? c.kbps - c.audioKbps : 0) << c.name;
-        EXPECT_DOUBLE_EQ(r.dFrameRate, c.frameRate) << c.name;
-        EXPECT_STREQ(r.pAudio->s_cdc, c.audioCodec) << c.name;
-        EXPECT_EQ(r.pAudio->i_val0, c.sampleRate) << c.name;
-        EXPECT_EQ(r.pAudio->i_val1, c.audioKbps) << c.name;
-        EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
-        EXPECT_EQ(r.iDuration, c.duration) << c.name;
-        EXPECT_EQ(r.iBitrate, c.kbps) << c.name;
-        EXPECT_EQ(r.iIndexEntries, c.indexEntries) << c.name;
-        EXPECT_EQ(r.iDataBegin, c.dataBegin) << c.name;
-        EXPECT_EQ(r.llDataEnd, c.dataEnd) << c.name;
+        ExpectAviFile(c.file, r);
+        if (!r.pVideo) continue;
+        EXPECT_EQ(r.pVideo->i_val2, c.file.width ? c.file.kbps - c.file.audioKbps : 0) << c.file.name;
+        EXPECT_EQ(r.iDataBegin, c.dataBegin) << c.file.name;
+        EXPECT_EQ(r.llDataEnd, c.dataEnd) << c.file.name;
     }
 }
 
