@@ -508,4 +508,106 @@ TEST(IndexRunnerTimeout, WorkerOutlivesItsRunnerAndItsCaller) {
     EXPECT_TRUE(watch.expired()) << "released when the worker ended";
 }
 
+// The owner's side of the worker's blocking calls, as the window's event loop: the worker's
+// calls wait in a queue until the owner's thread pumps them; once closed, calls fail at once.
+class QueueOwner : public IndexOwner {
+public:
+    bool Call(const std::function<void()>& work) override {
+        std::unique_lock lock(m_mutex);
+        if (m_closed) return false;
+        Pending pending{&work};
+        m_queue.push_back(&pending);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return pending.done; });
+        return pending.ran;
+    }
+    // Runs the calls waiting now, on the calling thread. How many ran.
+    int Pump() {
+        std::unique_lock lock(m_mutex);
+        int ran = 0;
+        while (!m_queue.empty()) {
+            Pending* pending = m_queue.front();
+            m_queue.erase(m_queue.begin());
+            lock.unlock();
+            (*pending->work)();
+            lock.lock();
+            pending->ran = pending->done = true;
+            ++ran;
+        }
+        m_changed.notify_all();
+        return ran;
+    }
+    // The owner is gone: waiting and later calls fail without running.
+    void Close() {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        for (Pending* pending : m_queue) pending->done = true;
+        m_queue.clear();
+        m_changed.notify_all();
+    }
+
+private:
+    struct Pending {
+        const std::function<void()>* work;
+        bool done = false;
+        bool ran = false;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Pending*> m_queue;
+    bool m_closed = false;
+};
+
+// The document is read on its owner's thread while the worker adds lines: every cell the view
+// would paint, between the worker's calls. Under ThreadSanitizer this shows that the worker
+// itself never touches the store or the document.
+TEST_F(IndexingTest, OwnerReadsTheDocumentWhileARunAddsLines) {
+    for (int i = 0; i < 40; ++i) Ts("d" + std::to_string(i / 10) + "/f" + std::to_string(i) + ".ts");
+    auto owner = std::make_shared<QueueOwner>();
+    std::atomic<bool> closed{false};
+    recorder.onProgress = [&](int code, int64_t) {
+        if (code == kProgressClose) closed = true;
+    };
+    CIndexRunner runner(std::make_shared<CIndexEngine>(store, list, recorder, owner));
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder)));
+    int paints = 0, lastCount = 0;
+    std::size_t cells = 0;
+    while (!closed) {
+        owner->Pump();
+        const int count = document.iGetLineCount();
+        EXPECT_GE(count, lastCount) << "lines only come during a folder run";
+        lastCount = count;
+        for (int line = 0; line < count; ++line)
+            for (int column = 0; column < listcol::kCount; ++column) cells += document.GetItemText(line, column).size();
+        ++paints;
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(runner.WaitIndexThread([&] { owner->Pump(); }));
+    EXPECT_EQ(document.iGetLineCount(), 40);
+    EXPECT_GT(paints, 1);
+    EXPECT_GT(cells, 0u);
+    EXPECT_EQ(recorder.status().back(), engine.BoxSummaryText());
+}
+
+// When the owner goes away during a run, the worker stops at its next call: nothing more is
+// stored, and the progress is still closed.
+TEST_F(IndexingTest, RunEndsWhenItsOwnerIsGone) {
+    for (int i = 0; i < 10; ++i) Ts("f" + std::to_string(i) + ".ts");
+    auto owner = std::make_shared<QueueOwner>();
+    CIndexRunner runner(std::make_shared<CIndexEngine>(store, list, recorder, owner));
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder)));
+    // Let the counting pass and three files through, then the owner closes.
+    int stored = 0;
+    while (stored < 3) {
+        owner->Pump();
+        stored = document.iGetLineCount();
+        std::this_thread::yield();
+    }
+    owner->Close();
+    EXPECT_TRUE(runner.WaitIndexThread({}, 2000, 1));
+    EXPECT_EQ(document.iGetLineCount(), 3);
+    EXPECT_EQ(store.iGetSlotCount(box), 3);
+    EXPECT_EQ(recorder.notices().back(), (Notice{kProgressClose, 0, ""}));
+}
+
 }  // namespace
