@@ -61,9 +61,19 @@ QSize CWBButton::sizeHint() const {
 
 void CWBButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const int image = CurrentImage();
-    const bool focused = hasFocus();
-    const bool pressed = isDown();
+    Paint(p, hasFocus(), isDown(), isEnabled(), m_mouseOver && isEnabled());
+}
+
+QImage CWBButton::RenderState(bool focused, bool pressed, bool enabled, bool mouseOver) const {
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    Paint(p, focused, pressed, enabled, mouseOver);
+    return image;
+}
+
+void CWBButton::Paint(QPainter& p, bool focused, bool pressed, bool enabled, bool mouseOver) const {
+    const int image = ImageFor(focused, pressed, enabled, mouseOver);
     if (image < static_cast<int>(m_images.size())) {
         qDrawBorderPixmap(&p, rect(), m_margins, m_images[image]);
     }
@@ -72,12 +82,13 @@ void CWBButton::paintEvent(QPaintEvent*) {
         const QSize is = iconSize();
         QPoint at(m_margins.left() + 2, (height() - is.height()) / 2);
         if (pressed) at += QPoint(2, 2);
-        icon().paint(&p, QRect(at, is), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        textArea.setLeft(at.x() + is.width() + kIconGap - (pressed ? 2 : 0));
+        icon().paint(&p, QRect(at, is), Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        textArea.setLeft(m_margins.left() + 2 + is.width() + kIconGap);
     }
+    // Pressed with focus: the caption moves right, so the press is seen.
     if (focused && pressed) textArea.translate(5, 0);
     p.setFont(font());
-    p.setPen(isEnabled() ? m_textColor : kGrayText);
+    p.setPen(enabled ? m_textColor : kGrayText);
     p.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
 }
 

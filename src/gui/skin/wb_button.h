@@ -30,6 +30,8 @@ public:
     // focus, pressed 1, mouse over 4, else 2.
     static int ImageFor(bool focused, bool pressed, bool enabled, bool mouseOver);
     int CurrentImage() const;
+    // The button as it looks in one state, whatever its real state (pictures of every state).
+    QImage RenderState(bool focused, bool pressed, bool enabled, bool mouseOver) const;
 
     QSize sizeHint() const override;
 
@@ -39,6 +41,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void Paint(QPainter& p, bool focused, bool pressed, bool enabled, bool mouseOver) const;
+
     std::vector<QPixmap> m_images;
     QMargins m_margins{4, 4, 4, 4};
     QColor m_textColor{0, 0, 0};
