@@ -1,5 +1,5 @@
-// Questions and messages of the core's commands shown as message boxes over a window. Tests swap
-// in their own IUserPrompt to answer them.
+// The window side of IUserPrompt: each question or message is a modal QMessageBox over a parent
+// window, with the title, text, buttons and icon asked for.
 #pragma once
 
 #include <QPointer>
@@ -9,7 +9,9 @@
 
 class CMessagePrompt : public IUserPrompt {
 public:
-    explicit CMessagePrompt(QWidget* parent) : m_parent(parent) {}
+    explicit CMessagePrompt(QWidget* parent = nullptr) : m_parent(parent) {}
+    void SetParent(QWidget* parent) { m_parent = parent; }
+
     PromptAnswer Ask(std::string_view text, std::string_view title, PromptButtons buttons, PromptIcon icon) override;
 
 private:
