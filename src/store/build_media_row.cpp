@@ -49,7 +49,8 @@ int BuildMediaRow(CSectInfo& store, int box, const char* fileName, const char* d
     }
     if (slot == -1 && store.iFindRow(path, box) >= 0) return -1;
 
-    InputFile file(path.c_str());
+    // Only regular files: a pipe would hold the caller in the open until a writer came.
+    InputFile file(path.c_str(), OpenKind::kRegularOnly);
     if (!file) return -1;
     MediaProbeResult result;
     DebugLog(nullptr, "sFilePath:%s", path.c_str());
