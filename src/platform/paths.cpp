@@ -35,3 +35,10 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     out += name;
     return out;
 }
+
+std::string OpenableFolder(std::string_view folder) {
+#if defined(_WIN32)
+    if (folder.size() == 2 && folder[1] == ':') return std::string(folder) + kPathSeparator;
+#endif
+    return folder.empty() ? std::string(1, kPathSeparator) : std::string(folder);
+}

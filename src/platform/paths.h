@@ -24,3 +24,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // "folder" + separator + "name"; a folder of "" gives the root on Linux ("/name").
 std::string JoinPath(std::string_view folder, std::string_view name);
+
+// A folder kept without its trailing separator, as the file system wants it to open or examine
+// the folder: "" is the root on Linux; a drive such as "C:" becomes "C:\" on Windows.
+std::string OpenableFolder(std::string_view folder);
