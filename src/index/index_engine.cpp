@@ -2,18 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "app/format_text.h"
+#include "diag/debug_log.h"
+#include "index/refresh_rule.h"
 #include "platform/paths.h"
 #include "probe/file_io.h"
 #include "store/build_media_row.h"
 #include "store/sect_info.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+constexpr const char* kEngineLog = "debug.log";
 
 // The dropped-files mode reads at most this many entries of the extension list.
 constexpr std::size_t kMaxDropEntries = 59;
@@ -126,9 +126,8 @@ void CIndexEngine::RunDrop(IndexRunBlock& block) {
     for (int i = 0; i < count && !Stopped(block); ++i) {
         const std::string& path = block.droppedPaths[static_cast<std::size_t>(i)];
         m_progress->OnProgress(kProgressPosition, i, {});
-        std::error_code ec;
-        const fs::file_status status = fs::status(fs::path(path), ec);
-        if (ec || !fs::exists(status) || fs::is_directory(status)) continue;  // dropped folders are not indexed
+        // Dropped folders are not indexed; nor are pipes, devices and sockets, which no probe can read.
+        if (!IsRegularFile(path.c_str())) continue;
         if (DroppedFileExtension(path).empty()) continue;
         IndexOneFile(path);
     }
@@ -144,31 +143,36 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
     }
     const int count = m_list.iGetLineCount();
     StartStage(1, count, kCaptionIndexing);
+    int unreachable = 0;  // lines kept because their files could not be examined
     // From the last line up, so deleting a line never moves a line still to be checked.
     for (int n = count - 1, k = 0; n >= 0 && !Stopped(block); --n, ++k) {
         m_progress->OnProgress(kProgressPosition, k, {});
         const int slot = m_list.iGetLineSlot(n);
         const MediaRow* row = m_store.pGetRow(box, slot);
         if (slot < 0 || !row) continue;
-        const std::string name(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
-        const std::string path = JoinPath(std::string_view(row->sDirectory, strnlen(row->sDirectory, sizeof row->sDirectory)), name);
-        // -1: missing, or emptied to 0 bytes.
-        const int64_t modified = FileModifiedTime(path.c_str());
-        if (modified == -1) {
+        const RefreshVerdict verdict = JudgeRowFile(*row);
+        if (verdict == RefreshVerdict::kUnchanged) continue;
+        if (verdict == RefreshVerdict::kUnreachable) {
+            ++unreachable;
+            continue;
+        }
+        if (verdict == RefreshVerdict::kGone) {
             m_list.DeleteLine(n);
             continue;
         }
-        if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(modified))) == row->tModified &&
-            FileSize64(path.c_str()) == row->llFileSize)
-            continue;  // unchanged
+        const std::string name(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
+        const std::string path = JoinPath(std::string_view(row->sDirectory, strnlen(row->sDirectory, sizeof row->sDirectory)), name);
         std::string folder;
         if (!SplitPath(path, nullptr, &folder)) continue;
         // The changed file is probed again into its own slot; its order of adding becomes its line.
-        if (BuildMediaRow(m_store, box, name.c_str(), folder.c_str(), n, slot) < 0)
-            m_list.DeleteLine(n);
-        else
+        if (BuildMediaRow(m_store, box, name.c_str(), folder.c_str(), n, slot) >= 0)
             m_list.ShowRow(box, slot, n);
+        else if (JudgeFailedRebuild(*m_store.pGetRow(box, slot)) == RefreshVerdict::kUnreachable)
+            ++unreachable;
+        else
+            m_list.DeleteLine(n);
     }
+    if (unreachable > 0) DebugLog(kEngineLog, kLogKeptUnreachableFormat, unreachable);
     m_progress->OnProgress(kProgressClose, 0, {});
 }
 
