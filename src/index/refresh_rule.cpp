@@ -17,22 +17,25 @@ std::string RowPath(const MediaRow& row) {
     return JoinPath(RowFolder(row), Field(row.sFileName, sizeof row.sFileName));
 }
 
-// The file is known to be absent; whether that means deleted depends on its folder being there.
-RefreshVerdict JudgeAbsentFile(const MediaRow& row) {
+bool FolderIsThere(const MediaRow& row) {
     FileStatus folder;
     const std::string folderPath = OpenableFolder(RowFolder(row));
-    if (ReadFileStatus(folderPath.c_str(), &folder) == StatusResult::kFound && folder.directory)
-        return RefreshVerdict::kGone;
-    return RefreshVerdict::kUnreachable;
+    return ReadFileStatus(folderPath.c_str(), &folder) == StatusResult::kFound && folder.directory;
 }
 
 }  // namespace
+
+bool RowFileIsGone(const MediaRow& row) {
+    const std::string path = RowPath(row);
+    return ReadFileStatus(path.c_str(), nullptr) == StatusResult::kAbsent && FolderIsThere(row);
+}
 
 RefreshVerdict JudgeRowFile(const MediaRow& row) {
     const std::string path = RowPath(row);
     FileStatus status;
     switch (ReadFileStatus(path.c_str(), &status)) {
-        case StatusResult::kAbsent: return JudgeAbsentFile(row);
+        // Absent: deleted when its folder is there, else the folder's drive or share is away.
+        case StatusResult::kAbsent: return FolderIsThere(row) ? RefreshVerdict::kGone : RefreshVerdict::kUnreachable;
         case StatusResult::kFailed: return RefreshVerdict::kUnreachable;
         case StatusResult::kFound: break;
     }

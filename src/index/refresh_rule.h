@@ -14,6 +14,10 @@ enum class RefreshVerdict {
 
 RefreshVerdict JudgeRowFile(const MediaRow& row);
 
+// True when the row's file is known to be gone: absent from a folder that is there. A missing
+// folder (a drive that is away) or a status that cannot be read proves nothing.
+bool RowFileIsGone(const MediaRow& row);
+
 // After a changed file failed to be probed again: kGone when the file could be read (the probe
 // refused what it holds now) or is gone, kUnreachable when it cannot be examined or read.
 RefreshVerdict JudgeFailedRebuild(const MediaRow& row);

@@ -190,4 +190,17 @@ TEST_F(FileCommandsTest, RemoveMissingLinesDropsOnlyFilesThatWent) {
     EXPECT_EQ(RemoveMissingLines(doc, 0), 0);
 }
 
+TEST_F(FileCommandsTest, RemoveMissingLinesKeepsTheLinesOfADriveThatIsAway) {
+    AddFiles({"a.avi"});
+    const std::string away = dir.file("usb");
+    fs::create_directory(away);
+    WriteFile(JoinPath(away, "b.avi"), std::string_view("b"));
+    Add({.name = "b.avi", .directory = away, .addedOrder = 1});
+    doc.ShowBox(box);
+    fs::remove(dir.path() / "a.avi");
+    fs::remove_all(away);  // unplugged: the folder is missing with the file
+    EXPECT_EQ(RemoveMissingLines(doc, 0), 1);
+    EXPECT_EQ(Names(), "b.avi");
+}
+
 }  // namespace
