@@ -223,7 +223,8 @@ TEST_F(ExportTest, NothingToDoWithoutLinesFolderOrBox) {
 }
 
 TEST_F(ExportTest, OneSelectedFileShowsItsInformation) {
-    Add({.name = "clip.avi", .directory = "/media/films", .size = 2345690, .duration = 3725,
+    const std::string folder = std::string(1, kPathSeparator) + "media" + kPathSeparator + "films";
+    Add({.name = "clip.avi", .directory = folder, .size = 2345690, .duration = 3725,
          .modified = 1201770300, .created = 0});
     store.pGetRow(box, 0)->iFrameRate100 = 2997;
     doc.ShowBox(box);
@@ -236,7 +237,7 @@ TEST_F(ExportTest, OneSelectedFileShowsItsInformation) {
     EXPECT_EQ(dialog.height, 280);
     EXPECT_EQ(dialog.text,
               "파일 이름\t\t: clip.avi\r\n"
-              "저장 위치\t\t: /media/films\r\n"
+              "저장 위치\t\t: " + folder + "\r\n"
               "파일 크기\t\t: 3MB (2,345,690 바이트)\r\n"
               "미디어 종류\t: avi\r\n"
               "오디오 압축방식\t: \r\n"
@@ -257,7 +258,7 @@ TEST_F(ExportTest, AFileInTheRootFolderKeepsItsSeparator) {
     Add({.name = "root.avi", .directory = "", .size = 10});
     doc.ShowBox(box);
     const std::string text = FileInfoText(doc, 0, 10);
-    EXPECT_NE(text.find("저장 위치\t\t: /\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("저장 위치\t\t: " + std::string(1, kPathSeparator) + "\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("파일 크기\t\t: 10 Bytes (10 바이트)\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("패킷 인덱스\t: \r\n"), std::string::npos) << text;
 }
