@@ -17,6 +17,14 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+bool WriteText(std::FILE* file, std::string_view text) {
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+void ShowWriteError(IUserPrompt* prompt, const std::string& path) {
+    ShowWarning(prompt, "다음 파일을 쓰기위해 열지 못하였습니다.\n" + path, "파일쓰기 오류");
+}
+
 std::string ExportTime(int32_t time) { return FormatTime("y-m-d h:M:s", static_cast<std::time_t>(time)); }
 
 }  // namespace
@@ -75,23 +83,31 @@ int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* p
         file.reset(std::fopen(path.c_str(), "wb"));
     }
     if (!file) {
-        ShowWarning(prompt, "다음 파일을 쓰기위해 열지 못하였습니다.\n" + path, "파일쓰기 오류");
+        ShowWriteError(prompt, path);
         return -1;
     }
 
-    std::string text(kExportHeader);
-    for (int line = 0; line < doc.iGetLineCount(); ++line) {
+    // Every write and the close are checked: a full disk must not leave a cut list behind that
+    // looks like a finished one.
+    bool written = WriteText(file.get(), kExportHeader);
+    std::string text;
+    for (int line = 0; written && line < doc.iGetLineCount(); ++line) {
         const MediaRow* row = doc.pGetLineRow(line);
-        if (!row) continue;  // a line whose slot names no row
+        if (!row || !IsLiveRow(*row)) continue;  // a line whose slot names no row, or a deleted one
         text += ExportLine(*row, doc.iGetLineSlot(line));
         // Written in pieces so a box of 65,535 lines never builds its whole file in memory.
         if (text.size() >= (1u << 16)) {
-            std::fwrite(text.data(), 1, text.size(), file.get());
+            written = WriteText(file.get(), text);
             text.clear();
         }
     }
-    std::fwrite(text.data(), 1, text.size(), file.get());
-    file.reset();
+    written = written && WriteText(file.get(), text);
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed) {
+        std::remove(path.c_str());
+        ShowWriteError(prompt, path);
+        return -1;
+    }
     if (pathOut) *pathOut = path;
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "fileops/file_ops.h"
 #include "fileops/related_files.h"
 #include "fileops/trash.h"
+#include "index/refresh_rule.h"
 #include "platform/paths.h"
 #include "probe/media_probe.h"
 
@@ -99,7 +100,8 @@ int RemoveMissingLines(CListDocument& doc, int selectedOnly) {
         if (selectedOnly == 1 && !doc.IsSelected(line)) continue;
         const MediaRow* row = doc.pGetLineRow(line);
         if (!row || !IsLiveRow(*row)) continue;
-        if (!PathExists(RowFullPath(*row))) doomed.push_back(line);
+        // Only files known to be gone: a drive or share that is away must not cost its lines.
+        if (RowFileIsGone(*row)) doomed.push_back(line);
     }
     doc.DeleteLines(doomed);
     return static_cast<int>(doomed.size());

@@ -27,5 +27,6 @@ bool CanStartRename(const CListDocument& doc);
 bool RenameLineFile(CListDocument& doc, int line, std::string_view newName, IUserPrompt* prompt);
 
 // Deletes, from the last line to the first, every line (or every selected line) whose file no
-// longer exists. The number of lines deleted.
+// longer exists in a folder that is there; a line whose folder is missing (a drive or share that
+// is away) stays. The number of lines deleted.
 int RemoveMissingLines(CListDocument& doc, int selectedOnly);

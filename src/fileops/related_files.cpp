@@ -27,31 +27,51 @@ std::string_view FolderOf(std::string_view path) {
 }
 
 struct RelatedName {
-    std::string name;       // as found in the folder
-    std::string extension;  // after the last point, without it
+    std::string name;  // as found in the folder
+    std::string tail;  // what follows the media file's base: ".smi", ".en.srt"
 };
 
-// Related names in the folder of `sourceBase`'s file whose name up to its last point is the
-// base's name part.
+std::string_view LastExtension(std::string_view name) {
+    const std::size_t point = name.rfind('.');
+    return point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
+}
+
+// True when `name` is `base` followed by a point and more, the base compared by the platform's
+// file-name rule.
+bool ExtendsBase(std::string_view name, std::string_view base) {
+    return name.size() > base.size() && name[base.size()] == '.' && SamePath(name.substr(0, base.size()), base);
+}
+
+// Related names in the folder of the media file at `sourcePath`: names that start with its base
+// and a point and whose last extension is not a media extension, such as movie.smi and
+// movie.en.srt beside movie.avi. A name that another media file there has a longer claim on
+// (movie.en.srt beside movie.en.avi) belongs to that file and is left out.
 std::vector<RelatedName> ListRelated(std::string_view sourcePath) {
     std::vector<RelatedName> found;
     const std::string_view base = PathBase(sourcePath);
     const std::string_view baseName = base.substr(NameStart(base));
-    const std::string folder(FolderOf(sourcePath));
+    const std::string folder = OpenableFolder(FolderOf(sourcePath));
     DebugLog(nullptr, "WildCardPath::%s.*", std::string(base).c_str());
+    std::vector<std::string> longerBases;  // of other media files whose names extend the base
     std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(std::string(1, kPathSeparator)) : fs::path(folder), ec);
+    fs::directory_iterator it{fs::path(folder), ec};
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        const std::string name = it->path().filename().string();
-        const std::size_t point = name.rfind('.');
-        if (point == std::string::npos) continue;  // names without a point are passed over
-        if (!SamePath(std::string_view(name).substr(0, point), baseName)) continue;
-        std::string extension = name.substr(point + 1);
-        if (IsMediaExtension(extension)) continue;
-        found.push_back(RelatedName{name, std::move(extension)});
+        std::string name = it->path().filename().string();
+        if (!ExtendsBase(name, baseName)) continue;  // names without a point are passed over
+        if (IsMediaExtension(LastExtension(name))) {
+            const std::string_view otherBase = PathBase(name);
+            if (otherBase.size() > baseName.size()) longerBases.emplace_back(otherBase);
+            continue;
+        }
+        std::string tail = name.substr(baseName.size());
+        found.push_back(RelatedName{std::move(name), std::move(tail)});
     }
+    std::erase_if(found, [&](const RelatedName& related) {
+        return std::any_of(longerBases.begin(), longerBases.end(),
+                           [&](const std::string& other) { return ExtendsBase(related.name, other); });
+    });
     std::sort(found.begin(), found.end(), [](const RelatedName& a, const RelatedName& b) { return a.name < b.name; });
     return found;
 }
@@ -102,7 +122,8 @@ int ProcessRelatedFiles(std::string_view source, std::string_view target, Relate
     int handled = 0;
     for (const RelatedName& related : ListRelated(source)) {
         const std::string from = JoinPath(sourceFolder, related.name);
-        const std::string to = JoinPath(targetFolder, std::string(targetBaseName) + "." + related.extension);
+        // The base is replaced and the rest kept: movie.en.srt becomes film.en.srt.
+        const std::string to = JoinPath(targetFolder, std::string(targetBaseName) + related.tail);
         const bool isMediaFile = SamePath(from, source);
         switch (kind) {
             case RelatedOp::kRename:
@@ -113,7 +134,7 @@ int ProcessRelatedFiles(std::string_view source, std::string_view target, Relate
                 }
                 if (AskQuestion(prompt,
                                 "다음 파일을 변경하지 못하였습니다.\n\n원본파일: " + related.name + "\n대상파일: " +
-                                    std::string(targetBase) + "." + related.extension +
+                                    std::string(targetBase) + related.tail +
                                     "\n\n이 에러를 무시하고 계속하시겠습니까?",
                                 "파일이름 변경", PromptButtons::kYesNo) != PromptAnswer::kYes)
                     return handled;

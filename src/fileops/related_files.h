@@ -1,8 +1,10 @@
-// Related files of a media file: files in the same folder whose name up to its last point is the
-// media file's name up to its last point, and whose extension (after that point) is not a media
-// extension, such as movie.smi beside movie.avi. They follow the media file when it is renamed,
-// copied, moved or deleted. Names are compared by the platform's file-name rule (exactly outside
-// Windows, so Movie.smi is not related to movie.avi there); extensions without case.
+// Related files of a media file: files in the same folder whose name is the media file's name up
+// to its last point (its base), a point and more, and whose last extension is not a media
+// extension, such as movie.smi and movie.en.srt beside movie.avi. They follow the media file when
+// it is renamed, copied, moved, deleted or dragged out; a new name replaces the base and keeps the
+// rest (movie.en.srt becomes film.en.srt). Names are compared by the platform's file-name rule
+// (exactly outside Windows, so Movie.smi is not related to movie.avi there); extensions without
+// case.
 #pragma once
 
 #include <string>

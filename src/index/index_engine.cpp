@@ -2,19 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "app/box_summary.h"
 #include "app/format_text.h"
+#include "diag/debug_log.h"
+#include "index/refresh_rule.h"
 #include "platform/paths.h"
 #include "probe/file_io.h"
 #include "store/build_media_row.h"
 #include "store/sect_info.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+constexpr const char* kEngineLog = "debug.log";
 
 // The dropped-files mode reads at most this many entries of the extension list.
 constexpr std::size_t kMaxDropEntries = 59;
@@ -157,9 +157,8 @@ void CIndexEngine::RunDrop(IndexRunBlock& block) {
     for (int i = 0; i < count && !Ending(block); ++i) {
         const std::string& path = block.droppedPaths[static_cast<std::size_t>(i)];
         m_progress->OnProgress(kProgressPosition, i, {});
-        std::error_code ec;
-        const fs::file_status status = fs::status(fs::path(path), ec);
-        if (ec || !fs::exists(status) || fs::is_directory(status)) continue;  // dropped folders are not indexed
+        // Dropped folders are not indexed; nor are pipes, devices and sockets, which no probe can read.
+        if (!IsRegularFile(path.c_str())) continue;
         if (DroppedFileExtension(path).empty()) continue;
         IndexOneFile(path);
     }
@@ -171,10 +170,7 @@ namespace {
 // What the refresh needs of one line, copied out on the owner's thread.
 struct RefreshLine {
     int slot = -1;
-    std::string name;
-    std::string path;
-    int32_t modified = 0;
-    int64_t size = 0;
+    MediaRow row{};
 };
 
 }  // namespace
@@ -194,6 +190,7 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
         return;
     }
     StartStage(1, count, kCaptionIndexing);
+    int unreachable = 0;  // lines kept because their files could not be examined
     // From the last line up, so deleting a line never moves a line still to be checked.
     for (int n = count - 1, k = 0; n >= 0 && !Ending(block); --n, ++k) {
         m_progress->OnProgress(kProgressPosition, k, {});
@@ -205,30 +202,36 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
                     line.slot = -1;
                     return;
                 }
-                line.name.assign(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
-                line.path = JoinPath(std::string_view(row->sDirectory, strnlen(row->sDirectory, sizeof row->sDirectory)), line.name);
-                line.modified = row->tModified;
-                line.size = row->llFileSize;
+                line.row = *row;
             }))
             break;
         if (line.slot < 0) continue;
         // A line is changed only while it still shows the row it showed when it was read.
         auto stillThere = [&] { return m_list.iGetLineSlot(n) == line.slot && m_store.iGetCurSect() == box; };
-        // -1: missing, or emptied to 0 bytes.
-        const int64_t modified = FileModifiedTime(line.path.c_str());
-        if (modified == -1) {
+        const RefreshVerdict verdict = JudgeRowFile(line.row);
+        if (verdict == RefreshVerdict::kUnchanged) continue;
+        if (verdict == RefreshVerdict::kUnreachable) {
+            ++unreachable;
+            continue;
+        }
+        if (verdict == RefreshVerdict::kGone) {
             OnOwner([&] {
                 if (stillThere()) m_list.DeleteLine(n);
             });
             continue;
         }
-        if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(modified))) == line.modified &&
-            FileSize64(line.path.c_str()) == line.size)
-            continue;  // unchanged
+        const std::string name(line.row.sFileName, strnlen(line.row.sFileName, sizeof line.row.sFileName));
+        const std::string path =
+            JoinPath(std::string_view(line.row.sDirectory, strnlen(line.row.sDirectory, sizeof line.row.sDirectory)), name);
         std::string folder;
-        if (!SplitPath(line.path, nullptr, &folder)) continue;
+        if (!SplitPath(path, nullptr, &folder)) continue;
         // The changed file is probed again into its own slot; its order of adding becomes its line.
-        std::unique_ptr<MediaRow> row = MakeMediaRow(line.name.c_str(), folder.c_str(), n);
+        std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), n);
+        // A file that cannot be read now keeps its line, as a drive that went away does.
+        if (!row && JudgeFailedRebuild(line.row) == RefreshVerdict::kUnreachable) {
+            ++unreachable;
+            continue;
+        }
         OnOwner([&] {
             if (!stillThere()) return;
             if (!row || m_store.iStoreRow(box, std::move(row), line.slot) < 0)
@@ -237,6 +240,7 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
                 m_list.ShowRow(box, line.slot, n);
         });
     }
+    if (unreachable > 0) DebugLog(kEngineLog, kLogKeptUnreachableFormat, unreachable);
     m_progress->OnProgress(kProgressClose, 0, {});
 }
 

@@ -24,6 +24,8 @@ inline constexpr const char* kStatusAnalysing = "미디어 파일을 분석중�
 inline constexpr const char* kStatusRefreshing = "미디어파일의 변경사항을 검색중입니다.";
 inline constexpr const char* kStatusSummaryFormat = "%d file(s), %s.";
 inline constexpr const char* kStatusEmptyBox = "미디어 파일을 추가하십시오.";
+// The debug-log line of a refresh that kept lines whose files it could not reach.
+inline constexpr const char* kLogKeptUnreachableFormat = "Refresh Kept Unreachable : %d";
 // Progress captions.
 inline constexpr const char* kCaptionFinding = "FINDING MEDIA FILES ...";
 inline constexpr const char* kCaptionIndexing = "INDEXING MEDIA FILES ...";

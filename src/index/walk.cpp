@@ -62,14 +62,6 @@ bool Stopped(const std::atomic<int>* stop) { return stop && stop->load(std::memo
 // A name made only of dots ("." and ".." and the like) is never entered.
 bool OnlyDots(std::string_view name) { return name.find_first_not_of('.') == std::string_view::npos; }
 
-// What to open for a folder text kept without its trailing separator ("" is the root).
-std::string OpenableFolder(const std::string& folder) {
-#if defined(_WIN32)
-    if (folder.size() == 2 && folder[1] == ':') return folder + kPathSeparator;
-#endif
-    return folder.empty() ? std::string(1, kPathSeparator) : folder;
-}
-
 int Walk(const std::string& folder, const ExtensionList& list, int depth, int recurse, const std::atomic<int>* stop,
          const WalkCallback& callback, FindFileRecord& record) {
     if (depth + 1 > kWalkMaxDepth) return kWalkTooDeep;

@@ -58,3 +58,10 @@ std::vector<std::string> PathComponents(std::string_view path) {
     }
     return parts;
 }
+
+std::string OpenableFolder(std::string_view folder) {
+#if defined(_WIN32)
+    if (folder.size() == 2 && folder[1] == ':') return std::string(folder) + kPathSeparator;
+#endif
+    return folder.empty() ? std::string(1, kPathSeparator) : std::string(folder);
+}

@@ -32,3 +32,7 @@ bool PathIsWithin(std::string_view path, std::string_view folder);
 
 // The non-empty components of a path, split at the platform's separators.
 std::vector<std::string> PathComponents(std::string_view path);
+
+// A folder kept without its trailing separator, as the file system wants it to open or examine
+// the folder: "" is the root on Linux; a drive such as "C:" becomes "C:\" on Windows.
+std::string OpenableFolder(std::string_view folder);

@@ -36,6 +36,28 @@ private:
     int64_t pos_;
 };
 
+// What one status call tells about a path (links followed). Sizes and times are 64-bit on every
+// platform, so files over 2 GiB are seen as they are.
+struct FileStatus {
+    bool regular = false;    // a regular file: not a folder, device, pipe or socket
+    bool directory = false;
+    int64_t size = -1;       // bytes
+    int64_t modified = 0;    // last-write time, seconds since 1970 UTC
+    int64_t created = 0;     // the creation time on Windows; elsewhere the birth time where the file
+                             // system records it, else the status change time
+};
+
+enum class StatusResult {
+    kFound,   // the status was read
+    kAbsent,  // nothing by that name, or a folder on the way is missing
+    kFailed,  // the status could not be read for another reason (no permission, a link loop, I/O)
+};
+
+// `out` is filled only when the result is kFound.
+StatusResult ReadFileStatus(const char* path, FileStatus* out);
+// True for an existing regular file (or a link to one).
+bool IsRegularFile(const char* path);
+
 // By path, from the file system. All ones (-1) when the file cannot be examined.
 int64_t FileSize64(const char* path);
 // Seconds since 1970 UTC; all ones when the file cannot be examined or is empty.
@@ -46,10 +68,17 @@ int64_t FileCreatedTime(const char* path);
 // Both times of a file's status, empty files included; false when the status cannot be read.
 bool FileStatusTimes(const char* path, int64_t* modified, int64_t* created);
 
+// Which files an InputFile agrees to open.
+enum class OpenKind {
+    kAny,          // whatever the path names
+    kRegularOnly,  // regular files only: opening a pipe blocks until a writer comes, and devices
+                   // and sockets are no media files
+};
+
 // Opens a file for binary reading; closes it on destruction.
 class InputFile {
 public:
-    explicit InputFile(const char* path);
+    explicit InputFile(const char* path, OpenKind kind = OpenKind::kAny);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

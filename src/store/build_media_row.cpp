@@ -59,7 +59,8 @@ std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directo
     std::string folder, path;
     if (!RowPathParts(fileName, directory, &folder, &path)) return nullptr;
 
-    InputFile file(path.c_str());
+    // Only regular files: a pipe would hold the caller in the open until a writer came.
+    InputFile file(path.c_str(), OpenKind::kRegularOnly);
     if (!file) return nullptr;
     MediaProbeResult result;
     DebugLog(nullptr, "sFilePath:%s", path.c_str());

@@ -16,7 +16,8 @@ std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directo
 // slot -1 asks for a new row (after a duplicate check); slot >= 0 rebuilds that slot's row.
 // `directory` may end in one separator, which is dropped; nullptr means fileName is the whole
 // path. Returns the slot, or -1: no name, a name or folder too long for its field (refused, not
-// cut), a path the box already holds, an unreadable file, a probe failure or a full box.
+// cut), a path the box already holds, an unreadable file or one that is not a regular file (a
+// folder, pipe, device or socket), a probe failure or a full box.
 int BuildMediaRow(CSectInfo& store, int box, const char* fileName, const char* directory, int addedOrder, int slot);
 
 // Copies text into a fixed field, cut if need be, always NUL-terminated inside the field.

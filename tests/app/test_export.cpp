@@ -1,6 +1,11 @@
 // Export to ".xls", the sums over the selection and the information and summary texts.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +13,7 @@
 #include "app/export_list.h"
 #include "app/list_summary.h"
 #include "list_test_rows.h"
+#include "platform/paths.h"
 #include "recording_prompt.h"
 #include "support/test_support.h"
 
@@ -69,20 +75,31 @@ TEST_F(ExportTest, WritesHeaderAndOneCrlfLinePerListLine) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0] + "\r\n", kExportHeader);
     EXPECT_EQ(lines[1],
-              "clip.mkv\tmkv\tAAC\tAVC\t45khz\t128kbps\t2\t640\t480\t01:02:05\t2KB\t1.5mbps\t29.97\t"
-              "2008-01-31 09:00:00\t2008-01-31 09:05:00\t/media/films/");
+              std::string("clip.mkv\tmkv\tAAC\tAVC\t45khz\t128kbps\t2\t640\t480\t01:02:05\t2KB\t1.5mbps\t29.97\t"
+                          "2008-01-31 09:00:00\t2008-01-31 09:05:00\t/media/films") +
+                  kPathSeparator);
     // Empty cells stay empty; the root folder keeps its separator.
-    EXPECT_EQ(lines[2], "bare.mp3\tavi\t\t\t\t\t\t\t\t\t\t\t\t1970-01-01 00:00:00\t1970-01-01 00:00:00\t/");
+    EXPECT_EQ(lines[2], "bare.mp3\tavi\t\t\t\t\t\t\t\t\t\t\t\t1970-01-01 00:00:00\t1970-01-01 00:00:00\t" +
+                            std::string(1, kPathSeparator));
     for (const std::string& line : lines) EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 15) << line;
 }
 
 TEST_F(ExportTest, FollowsTheListOrderAndSkipsLinesWithoutRows) {
     store.SetSectName("order", box);
-    Add({.name = "a.avi", .addedOrder = 0});
-    Add({.name = "b.avi", .addedOrder = 1});
+    for (const char* name : {"a.avi", "b.avi", "c.avi", "x.avi"}) Add({.name = name});
     doc.ShowBox(box);
     doc.SortList(listcol::kName, true);
-    doc.SortList(listcol::kName, true);  // b.avi first
+    doc.SortList(listcol::kName, true);  // descending: x.avi (slot 3), c.avi, b.avi, a.avi
+    // The box's rows are dropped behind the list's back and only three come back, in slots 0 to
+    // 2: the first line's slot now names no row. The row of c.avi is then deleted (name cleared).
+    store.iFreeSectRows(box);
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) Add({.name = name});
+    store.ClearRowName(2, box);
+    ASSERT_EQ(doc.iGetLineCount(), 4);
+    ASSERT_EQ(doc.pGetLineRow(0), nullptr);
+    ASSERT_NE(doc.pGetLineRow(1), nullptr);
+    ASSERT_FALSE(IsLiveRow(*doc.pGetLineRow(1)));
+
     TempDir dir;
     std::string path;
     ASSERT_EQ(ExportList(doc, dir.str(), nullptr, &path), 1);
@@ -122,10 +139,76 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenIsReported) {
     EXPECT_EQ(ExportList(doc, missing, &prompt, &path), -1);
     EXPECT_EQ(path, "unchanged");
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.shown[0].text, "다음 파일을 쓰기위해 열지 못하였습니다.\n" + missing + "/_토발룩스_000.xls");
+    EXPECT_EQ(prompt.shown[0].text, "다음 파일을 쓰기위해 열지 못하였습니다.\n" + missing + kPathSeparator + "_토발룩스_000.xls");
     EXPECT_EQ(prompt.shown[0].title, "파일쓰기 오류");
     EXPECT_EQ(prompt.shown[0].icon, PromptIcon::kExclamation);
 }
+
+#if !defined(_WIN32)
+// Lowers the largest file this process may write, as a nearly full disk would; a write past it
+// fails (EFBIG) instead of stopping the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(ExportTest, AFailedWriteOrCloseRemovesTheFileAndIsReported) {
+    struct Case {
+        const char* label;
+        int rows;
+        bool fullDevice;  // the export file is a link to /dev/full; else a 4 KiB file size limit
+    };
+    const Case cases[] = {
+        {"the limit stops a write in the middle of the file", 300, false},
+        {"a full device refuses a 64 KiB piece", 2000, true},
+        {"a full device refuses the buffered rest at the close", 1, true},
+    };
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    store.SetSectName("box", box);
+    for (int i = 0; i < 2000; ++i) Add({.name = "clip" + std::to_string(i) + ".avi", .addedOrder = i, .size = 1000});
+    store.SetCurSect(box);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        doc.Clear();
+        for (int slot = 0; slot < c.rows; ++slot) doc.ShowRow(box, slot, -1);
+
+        TempDir dir;
+        const std::string expectedPath = dir.file("box000.xls");
+        if (c.fullDevice) std::filesystem::create_symlink("/dev/full", expectedPath);
+        RecordingPrompt prompt;
+        std::string path = "unchanged";
+        int result = 0;
+        {
+            FileSizeLimit limit(c.fullDevice ? RLIM_INFINITY : 4096);
+            ASSERT_TRUE(limit.ok());
+            result = ExportList(doc, dir.str(), &prompt, &path);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(path, "unchanged");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(expectedPath))) << "no cut file is left";
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].text, "다음 파일을 쓰기위해 열지 못하였습니다.\n" + expectedPath);
+        EXPECT_EQ(prompt.shown[0].title, "파일쓰기 오류");
+        EXPECT_EQ(prompt.shown[0].icon, PromptIcon::kExclamation);
+    }
+}
+#endif
 
 TEST_F(ExportTest, NothingToDoWithoutLinesFolderOrBox) {
     TempDir dir;
@@ -140,7 +223,8 @@ TEST_F(ExportTest, NothingToDoWithoutLinesFolderOrBox) {
 }
 
 TEST_F(ExportTest, OneSelectedFileShowsItsInformation) {
-    Add({.name = "clip.avi", .directory = "/media/films", .size = 2345690, .duration = 3725,
+    const std::string folder = std::string(1, kPathSeparator) + "media" + kPathSeparator + "films";
+    Add({.name = "clip.avi", .directory = folder, .size = 2345690, .duration = 3725,
          .modified = 1201770300, .created = 0});
     store.pGetRow(box, 0)->iFrameRate100 = 2997;
     doc.ShowBox(box);
@@ -153,7 +237,7 @@ TEST_F(ExportTest, OneSelectedFileShowsItsInformation) {
     EXPECT_EQ(dialog.height, 280);
     EXPECT_EQ(dialog.text,
               "파일 이름\t\t: clip.avi\r\n"
-              "저장 위치\t\t: /media/films\r\n"
+              "저장 위치\t\t: " + folder + "\r\n"
               "파일 크기\t\t: 3MB (2,345,690 바이트)\r\n"
               "미디어 종류\t: avi\r\n"
               "오디오 압축방식\t: \r\n"
@@ -174,7 +258,7 @@ TEST_F(ExportTest, AFileInTheRootFolderKeepsItsSeparator) {
     Add({.name = "root.avi", .directory = "", .size = 10});
     doc.ShowBox(box);
     const std::string text = FileInfoText(doc, 0, 10);
-    EXPECT_NE(text.find("저장 위치\t\t: /\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("저장 위치\t\t: " + std::string(1, kPathSeparator) + "\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("파일 크기\t\t: 10 Bytes (10 바이트)\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("패킷 인덱스\t: \r\n"), std::string::npos) << text;
 }

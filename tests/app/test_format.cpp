@@ -8,6 +8,7 @@
 
 #include "app/format_text.h"
 #include "app/list_columns.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -210,10 +211,11 @@ protected:
 
 TEST_F(RowCells, EveryColumnOfAFullRow) {
     const MediaRow row = Row();
-    const char* const expected[listcol::kCount] = {
+    // The path cell: the folder, the platform's separator, a tab and the name.
+    const std::string pathCell = std::string("/media/films/2008") + kPathSeparator + "\tclip.mkv";
+    const std::string expected[listcol::kCount] = {
         "clip.mkv", "mkv", "AAC", "AVC", "45khz", "128kbps", "2", "640", "480", "01:02:05", "2KB", "1.5mbps",
-        "29.97", "/media/films/2008/\tclip.mkv", "1536", "1536", "12", "7", "1201770300", "", "2008.01.31 09:05:00",
-        ""};
+        "29.97", pathCell, "1536", "1536", "12", "7", "1201770300", "", "2008.01.31 09:05:00", ""};
     for (int c = 0; c < listcol::kCount; ++c) EXPECT_EQ(RowCellText(row, 12, c, false), expected[c]) << c;
     EXPECT_EQ(RowCellText(row, 12, listcol::kName, true), "/media/../2008/clip.mkv");
 }
@@ -242,8 +244,9 @@ TEST(PathCell, SplitsBackIntoFolderAndPath) {
     EXPECT_EQ(PathCellFullPath(cell), "/media/films/clip.mkv");
     MediaRow row{};
     std::strcpy(row.sFileName, "x.avi");
-    EXPECT_EQ(PathCellText(row), "/\tx.avi");  // the root folder is stored as ""
-    EXPECT_EQ(RowFullPath(row), "/x.avi");
+    const std::string root(1, kPathSeparator);
+    EXPECT_EQ(PathCellText(row), root + "\tx.avi");  // the root folder is stored as ""
+    EXPECT_EQ(RowFullPath(row), root + "x.avi");
 }
 
 }  // namespace

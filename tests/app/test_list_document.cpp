@@ -5,6 +5,7 @@
 #include "app/format_text.h"
 #include "app/list_document.h"
 #include "list_test_rows.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -92,9 +93,12 @@ TEST_F(ListDocumentTest, DeleteLineClearsTheRowNameAndKeepsFocusOnItsLine) {
 }
 
 TEST_F(ListDocumentTest, FolderSortPutsAFoldersOwnFilesBeforeItsSubfolders) {
-    Add({.name = "y.avi", .directory = "/A/B"});
-    Add({.name = "x.avi", .directory = "/A"});
-    Add({.name = "z.avi", .directory = "/A/B"});
+    // Folders written with the platform's separator, which the path cell puts after the folder.
+    const std::string a = std::string(1, kPathSeparator) + "A";
+    const std::string ab = a + kPathSeparator + "B";
+    Add({.name = "y.avi", .directory = ab});
+    Add({.name = "x.avi", .directory = a});
+    Add({.name = "z.avi", .directory = ab});
     doc.ShowBox(box);
     EXPECT_EQ(doc.SortMenuText(0), "디렉토리,파일명 오름차순으로 정렬\t&1");
 
@@ -198,14 +202,21 @@ TEST_F(ListDocumentTest, HeaderClickOnATextColumnComparesBytes) {
 }
 
 TEST_F(ListDocumentTest, SimpleModeShortensColumnZeroAndBelongsToTheBox) {
-    Add({.name = "song.mp3", .directory = "/home/me/Music/Album"});
+#if defined(_WIN32)
+    const char* const folder = "C:\\home\\me\\Music\\Album";
+    const char* const shortened = "C:/../Album/song.mp3";
+#else
+    const char* const folder = "/home/me/Music/Album";
+    const char* const shortened = "/home/../Album/song.mp3";
+#endif
+    Add({.name = "song.mp3", .directory = folder});
     doc.ShowBox(box);
     EXPECT_FALSE(doc.IsSimpleMode());
     EXPECT_EQ(doc.GetItemText(0, listcol::kName), "song.mp3");
 
     doc.ApplyColumnMode(true);
     EXPECT_EQ(store.iGetSimpleMode(box), 1);
-    EXPECT_EQ(doc.GetItemText(0, listcol::kName), "/home/../Album/song.mp3");
+    EXPECT_EQ(doc.GetItemText(0, listcol::kName), shortened);
     EXPECT_EQ(CListDocument::VisibleColumns(true), (std::vector<int>{0, 1, 10, 20}));
     EXPECT_EQ(CListDocument::VisibleColumns(false).size(), 13u);
 
@@ -217,7 +228,7 @@ TEST_F(ListDocumentTest, SimpleModeShortensColumnZeroAndBelongsToTheBox) {
     EXPECT_EQ(doc.GetItemText(0, listcol::kName), "x.avi");
     doc.ShowBox(box);
     EXPECT_TRUE(doc.IsSimpleMode());
-    EXPECT_EQ(doc.GetItemText(0, listcol::kName), "/home/../Album/song.mp3");
+    EXPECT_EQ(doc.GetItemText(0, listcol::kName), shortened);
 }
 
 TEST_F(ListDocumentTest, FocusBelongsToOneLineAndFollowsItThroughSorts) {

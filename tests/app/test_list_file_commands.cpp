@@ -11,6 +11,7 @@
 #include "fileops/fake_trash.h"
 #include "fileops/file_ops.h"
 #include "list_test_rows.h"
+#include "platform/paths.h"
 #include "recording_prompt.h"
 #include "support/test_support.h"
 
@@ -119,6 +120,7 @@ TEST_F(FileCommandsTest, TheQuestionDecidesAboutTheFiles) {
 TEST_F(FileCommandsTest, RenameTakesRelatedFilesAndStoresTheNewName) {
     AddFiles({"movie.avi"});
     WriteFile(dir.file("movie.smi"), std::string_view("sub"));
+    WriteFile(dir.file("movie.en.srt"), std::string_view("english sub"));
     WriteFile(dir.file("movie.mp3"), std::string_view("music"));
     EXPECT_TRUE(CanStartRename(doc) == false);  // nothing selected yet
     doc.SetSelected(0, true);
@@ -126,9 +128,9 @@ TEST_F(FileCommandsTest, RenameTakesRelatedFilesAndStoresTheNewName) {
 
     EXPECT_TRUE(RenameLineFile(doc, 0, "film.avi", &prompt));
     EXPECT_TRUE(prompt.shown.empty());
-    EXPECT_EQ(Listing(dir.path()), "film.avi film.smi movie.mp3");
+    EXPECT_EQ(Listing(dir.path()), "film.avi film.en.srt film.smi movie.mp3");
     EXPECT_EQ(doc.GetItemText(0, listcol::kName), "film.avi");
-    EXPECT_EQ(doc.GetItemText(0, listcol::kPath), dir.str() + "/\tfilm.avi");
+    EXPECT_EQ(doc.GetItemText(0, listcol::kPath), dir.str() + kPathSeparator + "\tfilm.avi");
 }
 
 TEST_F(FileCommandsTest, RenameOfTheExtensionCaseRenamesOnlyTheMediaFile) {
@@ -186,6 +188,19 @@ TEST_F(FileCommandsTest, RemoveMissingLinesDropsOnlyFilesThatWent) {
     EXPECT_FALSE(IsLiveRow(*store.pGetRow(box, 3)));
     doc.Clear();
     EXPECT_EQ(RemoveMissingLines(doc, 0), 0);
+}
+
+TEST_F(FileCommandsTest, RemoveMissingLinesKeepsTheLinesOfADriveThatIsAway) {
+    AddFiles({"a.avi"});
+    const std::string away = dir.file("usb");
+    fs::create_directory(away);
+    WriteFile(JoinPath(away, "b.avi"), std::string_view("b"));
+    Add({.name = "b.avi", .directory = away, .addedOrder = 1});
+    doc.ShowBox(box);
+    fs::remove(dir.path() / "a.avi");
+    fs::remove_all(away);  // unplugged: the folder is missing with the file
+    EXPECT_EQ(RemoveMissingLines(doc, 0), 1);
+    EXPECT_EQ(Names(), "b.avi");
 }
 
 }  // namespace

@@ -52,8 +52,18 @@ TEST(ProcessRelatedFiles, RenameTakesRelatedFilesAlong) {
     const RenameCase cases[] = {
         {"subtitle follows, media and unrelated names stay",
          {"film.avi", "movie.smi", "movie.mp3", "movie.SRT", "movie", "moviex.smi", "movie.en.smi"},
+         "movie.avi", "film.avi", 0, 3,
+         "film.SRT film.avi film.en.smi film.smi movie movie.mp3 moviex.smi"},
+        {"language tags keep their place after the new base",
+         {"film.avi", "movie.en.srt", "movie.ko.smi", "movie.avi.txt", "movie.idx"}, "movie.avi", "film.avi", 0, 4,
+         "film.avi film.avi.txt film.en.srt film.idx film.ko.smi"},
+        {"the last extension decides: a media extension there is not related",
+         {"film.avi", "movie.en.mp3", "movie.ko.smi", "movie.mp4.srt"}, "movie.avi", "film.avi", 0, 2,
+         "film.avi film.ko.smi film.mp4.srt movie.en.mp3"},
+        {"a media file with a longer name keeps its own subtitles",
+         {"film.avi", "movie.smi", "movie.ko.smi", "movie.part2.avi", "movie.part2.smi", "movie.part2.ko.smi"},
          "movie.avi", "film.avi", 0, 2,
-         "film.SRT film.avi film.smi movie movie.en.smi movie.mp3 moviex.smi"},
+         "film.avi film.ko.smi film.smi movie.part2.avi movie.part2.ko.smi movie.part2.smi"},
         {"an extension-only change renames nothing", {"movie.AVI", "movie.smi"}, "movie.avi", "movie.AVI", 0, 0,
          "movie.AVI movie.smi"},
         {"skip does nothing", {"film.avi", "movie.smi"}, "movie.avi", "film.avi", 1, 0, "film.avi movie.smi"},
@@ -116,17 +126,18 @@ TEST(ProcessRelatedFiles, CopyAndMoveIntoAnotherFolder) {
         TempDir dir;
         fs::create_directories(dir.path() / "src");
         fs::create_directories(dir.path() / "dst");
-        for (const char* f : {"src/clip.avi", "src/clip.smi", "src/clip.txt", "src/clip.mkv"})
+        for (const char* f : {"src/clip.avi", "src/clip.smi", "src/clip.txt", "src/clip.mkv", "src/clip.en.srt"})
             WriteFile(dir.file(f), std::string_view(f));
         WriteFile(dir.file("dst/clip.smi"), std::string_view("old"));  // replaced without a question
 
         const int handled = ProcessRelatedFiles(dir.file("src/clip.avi"), dir.file("dst/clip.avi"), op, 0);
-        EXPECT_EQ(handled, 2);
+        EXPECT_EQ(handled, 3);
         // The media files are the copy run's business; only the related files travel here.
-        EXPECT_EQ(Listing(dir.path() / "dst"), "clip.smi clip.txt");
+        EXPECT_EQ(Listing(dir.path() / "dst"), "clip.en.srt clip.smi clip.txt");
         EXPECT_EQ(Content(dir.file("dst/clip.smi")), "src/clip.smi");
+        EXPECT_EQ(Content(dir.file("dst/clip.en.srt")), "src/clip.en.srt");
         EXPECT_EQ(Listing(dir.path() / "src"),
-                  op == RelatedOp::kCopy ? "clip.avi clip.mkv clip.smi clip.txt" : "clip.avi clip.mkv");
+                  op == RelatedOp::kCopy ? "clip.avi clip.en.srt clip.mkv clip.smi clip.txt" : "clip.avi clip.mkv");
     }
 }
 
@@ -134,30 +145,36 @@ TEST(ProcessRelatedFiles, CopyUnderANewNameInTheSameFolder) {
     TempDir dir;
     WriteFile(dir.file("a.avi"), std::string_view("media"));
     WriteFile(dir.file("a.smi"), std::string_view("sub"));
-    EXPECT_EQ(ProcessRelatedFiles(dir.file("a.avi"), dir.file("b.avi"), RelatedOp::kCopy, 0), 1);
-    EXPECT_EQ(Listing(dir.path()), "a.avi a.smi b.smi");
+    WriteFile(dir.file("a.ko.smi"), std::string_view("korean sub"));
+    EXPECT_EQ(ProcessRelatedFiles(dir.file("a.avi"), dir.file("b.avi"), RelatedOp::kCopy, 0), 2);
+    EXPECT_EQ(Listing(dir.path()), "a.avi a.ko.smi a.smi b.ko.smi b.smi");
+    EXPECT_EQ(Content(dir.file("b.ko.smi")), "korean sub");
     EXPECT_EQ(ProcessRelatedFiles(dir.file("a.avi"), dir.file("a.avi"), RelatedOp::kCopy, 0), 0);
 }
 
 TEST(ProcessRelatedFiles, DeleteSendsRelatedFilesToTheTrash) {
     TempDir dir;
-    for (const char* f : {"show.avi", "show.smi", "show.srt", "show.mp3", "other.smi"})
+    for (const char* f : {"show.avi", "show.smi", "show.srt", "show.mp3", "other.smi", "show.en.srt"})
         WriteFile(dir.file(f), std::string_view(f));
     FakeTrash trash(dir.path() / "trash");
     trash.refuse.insert(dir.file("show.srt"));
 
     // The target is ignored for delete.
-    EXPECT_EQ(ProcessRelatedFiles(dir.file("show.avi"), "", RelatedOp::kDelete, 0, nullptr, &trash), 1);
-    EXPECT_EQ(trash.trashed, std::vector<std::string>{dir.file("show.smi")});
+    EXPECT_EQ(ProcessRelatedFiles(dir.file("show.avi"), "", RelatedOp::kDelete, 0, nullptr, &trash), 2);
+    EXPECT_EQ(trash.trashed, (std::vector<std::string>{dir.file("show.en.srt"), dir.file("show.smi")}));
     EXPECT_EQ(Listing(dir.path()), "other.smi show.avi show.mp3 show.srt trash");
     EXPECT_EQ(ProcessRelatedFiles(dir.file("show.avi"), "", RelatedOp::kDelete, 1, nullptr, &trash), 0);
 }
 
 TEST(RelatedFiles, FindAndNameParts) {
     TempDir dir;
-    for (const char* f : {"a.avi", "a.smi", "a.ass", "a.m2ts", "b.smi", "a"}) WriteFile(dir.file(f), std::string_view(f));
+    for (const char* f : {"a.avi", "a.smi", "a.ass", "a.m2ts", "b.smi", "a", "a.ko.smi", "a.2.mkv", "a.2.smi"})
+        WriteFile(dir.file(f), std::string_view(f));
     fs::create_directories(dir.path() / "a.sub");  // folders are not related files
-    EXPECT_EQ(FindRelatedFiles(dir.file("a.avi")), (std::vector<std::string>{dir.file("a.ass"), dir.file("a.smi")}));
+    // What a drag takes along: a.2.smi belongs to a.2.mkv, whose name is the closer match.
+    EXPECT_EQ(FindRelatedFiles(dir.file("a.avi")),
+              (std::vector<std::string>{dir.file("a.ass"), dir.file("a.ko.smi"), dir.file("a.smi")}));
+    EXPECT_EQ(FindRelatedFiles(dir.file("a.2.mkv")), std::vector<std::string>{dir.file("a.2.smi")});
     EXPECT_TRUE(FindRelatedFiles("").empty());
     EXPECT_TRUE(FindRelatedFiles(dir.file("missing/x.avi")).empty());
 

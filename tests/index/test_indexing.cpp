@@ -2,6 +2,7 @@
 // stop flag, and running on a worker thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -305,6 +306,106 @@ TEST_F(IndexingTest, RefreshDropsMissingAndEmptiedFilesAndReprobesChangedOnes) {
     EXPECT_EQ(notices.back(), (Notice{kProgressClose, 0, ""}));
     EXPECT_EQ(recorder.status().front(), "미디어파일의 변경사항을 검색중입니다.");
 }
+
+std::string ReadText(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return {};
+    const auto bytes = testing_support::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(IndexingTest, RefreshKeepsLinesWhoseDriveIsAwayAndLogsHowMany) {
+    // The debug log goes to HOME/debug_logs/debug.log when that folder exists.
+    testing_support::ScopedEnv home("HOME", dir.str());
+    fs::create_directory(dir.file("debug_logs"));
+    const std::string log = dir.file("debug_logs/debug.log");
+    Ts("usb/films/a.ts");
+    Ts("usb/films/b.ts");
+    Ts("local/kept.ts");
+    const std::string gone = Ts("local/gone.ts");
+    const std::string loop = Ts("local/loop.ts");
+    RunFolder(dir.str());
+    ASSERT_EQ(document.iGetLineCount(), 5);
+
+    // The drive is unplugged: its folders are missing. A file whose status cannot be read (a link
+    // loop here) is not known to be gone either. Only gone.ts is known to be gone.
+    fs::rename(dir.file("usb"), dir.file("usb_away"));
+    fs::remove(gone);
+    fs::remove(loop);
+    fs::create_symlink(loop, loop);
+    IndexRunBlock block;
+    block.iMode = kIndexRefresh;
+    Run(block);
+    std::vector<std::string> names = LineNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.ts", "b.ts", "kept.ts", "loop.ts"}));
+    EXPECT_EQ(store.iFindRow(gone, box), -1);
+    EXPECT_NE(ReadText(log).find("Refresh Kept Unreachable : 3\r\n"), std::string::npos) << ReadText(log);
+
+    // Plugged in again, nothing changed: nothing is kept as unreachable, nothing logged.
+    fs::rename(dir.file("usb_away"), dir.file("usb"));
+    fs::remove(loop);
+    const std::size_t logged = ReadText(log).size();
+    Run(block);
+    EXPECT_EQ(document.iGetLineCount(), 3);
+    EXPECT_EQ(ReadText(log).size(), logged);
+}
+
+TEST_F(IndexingTest, RefreshKeepsAFileOver4GiBThatDidNotChange) {
+    const std::string big = Ts("big.ts", 1);
+    fs::resize_file(big, (std::uintmax_t{5} << 30) + 3);  // sparse: no disk space taken
+    RunFolder(dir.str());
+    ASSERT_EQ(document.iGetLineCount(), 1);
+    const MediaRow before = *document.pGetLineRow(0);
+    EXPECT_EQ(before.llFileSize, (int64_t{5} << 30) + 3);
+    IndexRunBlock block;
+    block.iMode = kIndexRefresh;
+    Run(block);
+    ASSERT_EQ(document.iGetLineCount(), 1);
+    EXPECT_EQ(std::memcmp(document.pGetLineRow(0), &before, sizeof(MediaRow)), 0);
+}
+
+TEST_F(IndexingTest, RefreshDropsAChangedFileThatIsNoMediaFileAnyMore) {
+    fs::copy_file(testing_support::FixturePath("mkv/h264_aac.mkv"), dir.file("clip.mkv"));
+    RunFolder(dir.str());
+    ASSERT_EQ(document.iGetLineCount(), 1);
+    WriteFile(dir.file("clip.mkv"), ByteBuilder().fill(300, 'z').bytes());
+    IndexRunBlock block;
+    block.iMode = kIndexRefresh;
+    Run(block);
+    EXPECT_EQ(document.iGetLineCount(), 0);
+    EXPECT_EQ(store.iFindRow(dir.file("clip.mkv"), box), -1);
+}
+
+#if !defined(_WIN32)
+TEST_F(IndexingTest, DropsAndRefreshOpenOnlyRegularFiles) {
+    // Pipes would hold the worker in the open for ever; each run must end within the limit. If
+    // one does not, the pipes are opened for writing to let it go and the test fails.
+    const std::string pipe = dir.file("pipe.ts");
+    ASSERT_TRUE(testing_support::MakeFifo(pipe));
+    ASSERT_TRUE(testing_support::MakeSocketFile(dir.file("socket.ts")));
+    fs::create_symlink("/dev/zero", dir.file("zero.ts"));
+    const std::string a = Ts("a.ts");
+    fs::create_symlink(a, dir.file("link.ts"));
+    const std::string b = Ts("b.ts");
+    IndexRunBlock drop;
+    drop.iMode = kIndexDrop;
+    for (const char* name : {"pipe.ts", "socket.ts", "zero.ts", "a.ts", "link.ts", "b.ts"})
+        drop.droppedPaths.push_back(dir.file(name));
+    EXPECT_TRUE(testing_support::FinishesWithin(std::chrono::seconds(10), [&] { Run(drop); },
+                                                [&] { testing_support::ReleaseFifoReader(pipe); }));
+    EXPECT_EQ(LineNames(), (std::vector<std::string>{"a.ts", "link.ts", "b.ts"}));
+
+    // b.ts is replaced by a pipe of the same name: its line goes, and nothing waits on it.
+    fs::remove(b);
+    ASSERT_TRUE(testing_support::MakeFifo(b));
+    IndexRunBlock refresh;
+    refresh.iMode = kIndexRefresh;
+    EXPECT_TRUE(testing_support::FinishesWithin(std::chrono::seconds(10), [&] { Run(refresh); },
+                                                [&] { testing_support::ReleaseFifoReader(b); }));
+    EXPECT_EQ(LineNames(), (std::vector<std::string>{"a.ts", "link.ts"}));
+}
+#endif
 
 TEST_F(IndexingTest, RefreshGivesAChangedFileItsLineAsOrderOfAdding) {
     Ts("a.ts");

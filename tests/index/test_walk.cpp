@@ -121,19 +121,22 @@ TEST_F(WalkTest, CallbackStoppingInASubfolderStopsOnlyThatFolder) {
     Touch(dir.file("sub/c2.mp3"));
     FindFileRecord record;
     std::vector<std::string> seen;
+    const std::string sub = std::string("sub") + kPathSeparator;
     const int code = WalkMediaFiles(top, kMediaExtensions, 0, 1, nullptr,
                                     [&](FindFileRecord& r) {
                                         const std::string relative = r.sPath.substr(top.size() + 1);
                                         seen.push_back(relative);
-                                        return relative.rfind("sub/", 0) == 0 ? 0 : 1;  // no to everything in sub
+                                        return relative.rfind(sub, 0) == 0 ? 0 : 1;  // no to everything in sub
                                     },
                                     record);
     // The top level still reports both of its own files; sub ends at its first own file (its
     // subfolder may come before it or not, as the file system orders them).
     EXPECT_EQ(code, 2);
-    const auto saw = [&](const char* p) { return std::find(seen.begin(), seen.end(), p) != seen.end(); };
-    EXPECT_NE(saw("sub/c.mp3"), saw("sub/c2.mp3"));
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& p) { return p.find('/') == std::string::npos; }), 2);
+    const auto saw = [&](const std::string& p) { return std::find(seen.begin(), seen.end(), p) != seen.end(); };
+    EXPECT_NE(saw(sub + "c.mp3"), saw(sub + "c2.mp3"));
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [](const std::string& p) { return p.find(kPathSeparator) == std::string::npos; }),
+              2);
 }
 
 TEST_F(WalkTest, StopFlagEndsTheWalkAtTheNextEntryOnEveryLevel) {

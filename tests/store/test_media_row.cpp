@@ -2,15 +2,13 @@
 // which files are refused.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "platform/paths.h"
-#include "probe/file_io.h"
-#include "probe/media_probe.h"
 #include "store/build_media_row.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
@@ -18,10 +16,19 @@
 namespace {
 
 using testing_support::ByteBuilder;
+using testing_support::FinishesWithin;
 using testing_support::FixturePath;
+using testing_support::SetModifiedTime;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+#if !defined(_WIN32)
+using testing_support::MakeFifo;
+using testing_support::MakeSocketFile;
+using testing_support::ReleaseFifoReader;
+#endif
 namespace fs = std::filesystem;
+
+constexpr int32_t kJan31 = 1201770300;  // 2008-01-31 09:05:00 UTC
 
 class BuildMediaRowTest : public ::testing::Test {
 protected:
@@ -41,8 +48,11 @@ protected:
 };
 
 TEST_F(BuildMediaRowTest, TransportStreamRowTakesKindSizeTimesAndOrder) {
+    const std::time_t before = std::time(nullptr);
     const std::string path = MakeTs("clip.ts", 188 * 10);
+    SetModifiedTime(path, kJan31);
     ASSERT_EQ(BuildMediaRow(store, box, "clip.ts", dir.str().c_str(), 42, -1), 0);
+    const std::time_t after = std::time(nullptr);
     const MediaRow* row = store.pGetRow(box, 0);
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(row->sFileName, "clip.ts");
@@ -55,26 +65,66 @@ TEST_F(BuildMediaRowTest, TransportStreamRowTakesKindSizeTimesAndOrder) {
     EXPECT_STREQ(row->sVideoCodec, "");
     EXPECT_EQ(row->iWidth, 0);
     EXPECT_EQ(row->iSampleRate, 0);
-
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(row->tModified, static_cast<int32_t>(st.st_mtime));
-    EXPECT_EQ(row->tCreated, static_cast<int32_t>(FileCreatedTime(path.c_str())));
-    EXPECT_NE(row->tCreated, 0);
+    EXPECT_EQ(row->tModified, kJan31);
+    // The file was made during this test: its creation (or, without a recorded birth time, its
+    // last status change) lies between the clock readings around it.
+    EXPECT_GE(row->tCreated, before - 1);
+    EXPECT_LE(row->tCreated, after + 1);
     EXPECT_EQ(row->iReserved, 0);
     EXPECT_EQ(row->iMark, 0);
 }
 
 TEST_F(BuildMediaRowTest, EmptyFileStillGetsItsFileTimes) {
     // A transport stream needs no bytes to be taken; its row must not read as dated 1970.
+    const std::time_t before = std::time(nullptr);
     const std::string path = MakeTs("empty.ts", 0);
+    SetModifiedTime(path, kJan31);
     ASSERT_EQ(BuildMediaRow(store, box, "empty.ts", dir.str().c_str(), 0, -1), 0);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(store.pGetRow(box, 0)->tModified, static_cast<int32_t>(st.st_mtime));
-    EXPECT_NE(store.pGetRow(box, 0)->tCreated, 0);
-    EXPECT_EQ(store.pGetRow(box, 0)->llFileSize, 0);
+    const MediaRow* row = store.pGetRow(box, 0);
+    EXPECT_EQ(row->tModified, kJan31);
+    EXPECT_GE(row->tCreated, before - 1);
+    EXPECT_LE(row->tCreated, std::time(nullptr) + 1);
+    EXPECT_EQ(row->llFileSize, 0);
 }
+
+TEST_F(BuildMediaRowTest, FilesOver4GiBKeepTheirWholeSize) {
+    // A sparse file: its size without the disk space.
+    const std::string path = MakeTs("big.ts", 1);
+    constexpr int64_t kSize = (int64_t{5} << 30) + 3;
+    fs::resize_file(path, static_cast<std::uintmax_t>(kSize));
+    SetModifiedTime(path, kJan31);
+    ASSERT_EQ(BuildMediaRow(store, box, "big.ts", dir.str().c_str(), 0, -1), 0);
+    EXPECT_EQ(store.pGetRow(box, 0)->llFileSize, kSize);
+    EXPECT_EQ(store.pGetRow(box, 0)->tModified, kJan31);
+}
+
+#if !defined(_WIN32)
+TEST_F(BuildMediaRowTest, OnlyRegularFilesAreOpened) {
+    // A pipe would hold the open until a writer came; a test that regresses fails after the
+    // limit instead of hanging, because the pipe is then opened for writing to let it go.
+    const std::string pipe = dir.file("pipe.ts");
+    ASSERT_TRUE(MakeFifo(pipe));
+    ASSERT_TRUE(MakeSocketFile(dir.file("socket.ts")));
+    fs::create_symlink("/dev/zero", dir.file("zero.ts"));
+    MakeTs("real.ts");
+    fs::create_symlink(dir.file("real.ts"), dir.file("link.ts"));
+    fs::create_directory(dir.file("folder.ts"));
+    struct Case {
+        const char* name;
+        bool stored;
+    };
+    const Case cases[] = {{"pipe.ts", false},  {"socket.ts", false}, {"zero.ts", false},
+                          {"folder.ts", false}, {"link.ts", true},    {"real.ts", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int slot = -2;
+        EXPECT_TRUE(FinishesWithin(std::chrono::seconds(10),
+                                   [&] { slot = BuildMediaRow(store, box, c.name, dir.str().c_str(), 0, -1); },
+                                   [&] { ReleaseFifoReader(pipe); }));
+        EXPECT_EQ(slot >= 0, c.stored);
+    }
+}
+#endif
 
 TEST_F(BuildMediaRowTest, TrailingSeparatorOfTheFolderIsDropped) {
     MakeTs("a.ts");
@@ -169,20 +219,29 @@ TEST_F(BuildMediaRowTest, FullBoxDiscardsTheNewRow) {
     EXPECT_EQ(BuildMediaRow(store, box, "a.ts", dir.str().c_str(), 0, -1), -1);
 }
 
-// Real files: the row carries what the probe found. Picture sizes, sample rates, channels and
-// frame rates are those ffprobe reports for the same files.
+// Real files: the row carries what the probe found. The facts are ffprobe's for the same files
+// (codec names as the readers name them; durations and rates truncated), except where noted.
 TEST_F(BuildMediaRowTest, RealFilesCarryTheProbeResultIntoTheRow) {
     struct Case {
         const char* fixture;
         int code;
         const char* type;
         int width, height, sampleRate, channels, frameRate100;
+        int duration, fileKbps;
+        const char* audioCodec;
+        int audioKbps;
+        const char* videoCodec;
     };
     const Case cases[] = {
-        {"mkv/h264_aac.mkv", 8, "mkv", 160, 120, 44100, 2, 2500},
-        {"mpg/dvd_ac3.vob", 5, "mpg", 64, 48, 48000, 6, 2997},  // 30000/1001 fps, truncated
-        {"avi/mpeg4_mp3.avi", 6, "avi", 64, 48, 44100, 2, 2500},
-        {"mp4/aac_mono.m4a", 10, "m4a", 0, 0, 22050, 1, 0},
+        // ffprobe: 2.023 s, 78,944 bit/s; the container states no audio bit rate.
+        {"mkv/h264_aac.mkv", 8, "mkv", 160, 120, 44100, 2, 2500, 2, 78, "aac", 0, "h264"},
+        // 30000/1001 fps, truncated; AC-3 at 192 kbit/s. The duration and rate run over the pack
+        // clock, 3 s and 292 kbit/s, where ffprobe's time stamps give 2.976 s and 330 kbit/s.
+        {"mpg/dvd_ac3.vob", 5, "mpg", 64, 48, 48000, 6, 2997, 3, 292, "AC3", 192, "MPEG-2"},
+        // ffprobe: 2.04 s, 176,462 bit/s; MP3 at 64 kbit/s; video tag FMP4.
+        {"avi/mpeg4_mp3.avi", 6, "avi", 64, 48, 44100, 2, 2500, 2, 176, "MP3", 64, "FMP4"},
+        // ffprobe: 3.0 s, 19,474 bit/s; sample entry mp4a; no video.
+        {"mp4/aac_mono.m4a", 10, "m4a", 0, 0, 22050, 1, 0, 3, 19, "mp4a", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -198,17 +257,13 @@ TEST_F(BuildMediaRowTest, RealFilesCarryTheProbeResultIntoTheRow) {
         EXPECT_EQ(row.iSampleRate, c.sampleRate);
         EXPECT_EQ(row.iChannels, c.channels);
         EXPECT_EQ(row.iFrameRate100, c.frameRate100);
-
-        // Everything else as the probe gave it.
-        MediaProbeResult probe;
-        ASSERT_EQ(ProbeMediaFile(dir.file(name).c_str(), &probe), c.code);
-        EXPECT_EQ(row.iDuration, probe.iDuration);
-        EXPECT_EQ(row.iFileBitrate, probe.iBitrate);
-        EXPECT_EQ(row.llFileSize, probe.llSize);
-        EXPECT_EQ(row.llFileSize, static_cast<int64_t>(fs::file_size(dir.file(name))));
-        EXPECT_EQ(std::string(row.sAudioCodec), probe.pAudio ? std::string(probe.pAudio->s_cdc).substr(0, 31) : "");
-        EXPECT_EQ(std::string(row.sVideoCodec), probe.pVideo ? std::string(probe.pVideo->s_cdc).substr(0, 15) : "");
-        EXPECT_EQ(row.iAudioBitrate, probe.pAudio ? probe.pAudio->i_val1 : 0);
+        EXPECT_EQ(row.iDuration, c.duration);
+        EXPECT_EQ(row.iFileBitrate, c.fileKbps);
+        EXPECT_STREQ(row.sAudioCodec, c.audioCodec);
+        EXPECT_EQ(row.iAudioBitrate, c.audioKbps);
+        EXPECT_STREQ(row.sVideoCodec, c.videoCodec);
+        EXPECT_EQ(row.llFileSize, static_cast<int64_t>(fs::file_size(FixturePath(c.fixture))));
+        EXPECT_EQ(row.iAddedOrder, 3);
     }
 }
 

@@ -2,9 +2,11 @@
 // streams.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -33,6 +35,39 @@ private:
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteFile(const std::string& path, std::string_view text);
 Bytes ReadFile(const std::string& path);
+
+// Sets the file's last-write time to whole seconds since 1970 UTC.
+void SetModifiedTime(const std::string& path, int64_t seconds);
+
+// Sets an environment variable for the object's lifetime; the old value, or its absence, comes
+// back after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+// Runs `work` on a thread of its own and waits up to `limit` for it. When it has not ended by
+// then, `release` is called again and again until it does, so a test of something that could
+// block fails instead of hanging; the answer is then false.
+bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
+                    const std::function<void()>& release);
+
+#if !defined(_WIN32)
+// A named pipe; opening it for reading waits for a writer.
+bool MakeFifo(const std::string& path);
+// Lets a reader that waits in opening the pipe go on (it then reads the end of the file).
+void ReleaseFifoReader(const std::string& path);
+// A Unix-domain socket bound at the path (the socket itself is closed again).
+bool MakeSocketFile(const std::string& path);
+#endif
 
 // A fixture under tests/fixtures, read whole.
 std::string FixturePath(std::string_view name);
