@@ -183,6 +183,18 @@ TEST_F(LeftPaneTest, ANewBoxWhileANameIsOpenEndsThatEditFirst) {
     EXPECT_EQ(editors[0]->text(), List()->item(1)->text());
 }
 
+TEST_F(LeftPaneTest, ClosingThePaneWithANameOpenLeavesTheName) {
+    ASSERT_EQ(pane->AddBox(), 0);
+    const int box = pane->Model().BoxOfLine(0);
+    const std::string name = LineName(0);
+    QLineEdit* editor = OpenEditor(List());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("닫는 중"));
+    pane.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.store.pGetSect(box)->sName, name);
+}
+
 TEST_F(LeftPaneTest, AFullStoreMakesNoNewBox) {
     while (host.store.iAddSect() >= 0) {
     }
