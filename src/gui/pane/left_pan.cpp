@@ -100,7 +100,13 @@ CLeftPan::CLeftPan(PaneHost& host, QWidget* parent)
     RefreshLayout();
 }
 
-CLeftPan::~CLeftPan() = default;
+CLeftPan::~CLeftPan() {
+    // The box list outlives this part of the pane by a moment; an edit still open must not reach
+    // back into it (hiding the window ends the edit).
+    m_list->removeEventFilter(this);
+    disconnect(m_list, nullptr, this, nullptr);
+    m_list->SetEditHandler([](int, const QString&) { return false; });
+}
 
 void CLeftPan::SetPrompt(IUserPrompt* prompt) { m_prompt = prompt ? prompt : m_ownPrompt.get(); }
 

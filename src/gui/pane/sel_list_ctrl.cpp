@@ -78,6 +78,11 @@ CSelListCtrl::CSelListCtrl(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::clicked, this, [this] { emit UserActivity(kClicked, 0); });
 }
 
+CSelListCtrl::~CSelListCtrl() {
+    // An editor still open is dropped, not committed: the view is half gone when it closes.
+    disconnect(itemDelegate(), nullptr, this, nullptr);
+}
+
 int CSelListCtrl::SlotIndex(int slot) {
     for (int i = 0; i < 6; ++i)
         if (kSlotNumbers[i] == slot) return i;

@@ -29,6 +29,7 @@ public:
     static constexpr int kTextIndent = 2;
 
     explicit CSelListCtrl(QWidget* parent = nullptr);
+    ~CSelListCtrl() override;
 
     // Sets one slot's colour; numbers that are no slot change nothing.
     void SetColor(int slot, const QColor& color);

@@ -165,6 +165,46 @@ TEST_F(LeftPaneTest, NewBoxButtonAddsAnAnimalNamedBoxAndOpensItsName) {
     EXPECT_EQ(OpenEditor(List())->text(), List()->item(0)->text());
 }
 
+TEST_F(LeftPaneTest, ANewBoxWhileANameIsOpenEndsThatEditFirst) {
+    ASSERT_EQ(pane->AddBox(), 0);
+    QLineEdit* editor = OpenEditor(List());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("첫째"));
+    ASSERT_EQ(pane->AddBox(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LineName(0), "첫째");
+    const std::vector<QLineEdit*> editors = [&] {
+        std::vector<QLineEdit*> open;
+        for (QLineEdit* edit : List()->findChildren<QLineEdit*>())
+            if (edit->isVisible()) open.push_back(edit);
+        return open;
+    }();
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors[0]->text(), List()->item(1)->text());
+}
+
+TEST_F(LeftPaneTest, ClosingThePaneWithANameOpenLeavesTheName) {
+    ASSERT_EQ(pane->AddBox(), 0);
+    const int box = pane->Model().BoxOfLine(0);
+    const std::string name = LineName(0);
+    QLineEdit* editor = OpenEditor(List());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("닫는 중"));
+    pane.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.store.pGetSect(box)->sName, name);
+}
+
+TEST_F(LeftPaneTest, AFullStoreMakesNoNewBox) {
+    while (host.store.iAddSect() >= 0) {
+    }
+    ASSERT_EQ(host.store.iGetSectCount(), CSectInfo::kDefaultSects);
+    QTest::mouseClick(pane->ButtonAt(CLeftPan::kBtnNewBox), Qt::LeftButton);
+    EXPECT_EQ(List()->count(), 0);
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_FALSE(List()->IsEditing());
+}
+
 TEST_F(LeftPaneTest, EmptyNameIsRefusedAndAnotherNameStands) {
     ASSERT_EQ(pane->AddBox(), 0);
     const std::string before = LineName(0);
