@@ -15,9 +15,9 @@ namespace {
 // The placement inside the 190 x 186 frame: two labelled groups, the buttons at the bottom right.
 constexpr int kLeft = 12;
 constexpr int kRadioLeft = 20;
-constexpr int kRowHeight = 17;
+constexpr int kRowHeight = 16;
 constexpr int kButtonWidth = 70;
-constexpr int kButtonHeight = 22;
+constexpr int kButtonHeight = 20;
 
 QRadioButton* AddRadio(QWidget* parent, QButtonGroup* group, const char* text, int value, int y) {
     auto* radio = new QRadioButton(QString::fromUtf8(text), parent);
@@ -46,7 +46,7 @@ CEnviron::CEnviron(int32_t& dragOutMode, int32_t& withFileMode, QWidget* parent)
     SetCaptionFont(UiFont(12));
     setFixedSize(kWidth, kHeight);
 
-    const int top = CaptionHeight() + 6;
+    const int top = CaptionHeight() + 4;
     AddLabel(this, "파일 드래그-아웃 처리", top)->setObjectName(QStringLiteral("Static1044"));
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("Static1052"));
@@ -54,17 +54,17 @@ CEnviron::CEnviron(int32_t& dragOutMode, int32_t& withFileMode, QWidget* parent)
     icon->setGeometry(kWidth - 8 - 16, top, 16, 16);
 
     m_dragOut = new QButtonGroup(this);
-    AddRadio(this, m_dragOut, "목적폴더로 파일 이동", kDragOutMove, top + 18);
-    AddRadio(this, m_dragOut, "목적폴더로 파일 복사", kDragOutCopy, top + 18 + kRowHeight);
-    AddRadio(this, m_dragOut, "아무처리 안함", kDragOutNone, top + 18 + 2 * kRowHeight);
+    AddRadio(this, m_dragOut, "목적폴더로 파일 이동", kDragOutMove, top + kRowHeight);
+    AddRadio(this, m_dragOut, "목적폴더로 파일 복사", kDragOutCopy, top + 2 * kRowHeight);
+    AddRadio(this, m_dragOut, "아무처리 안함", kDragOutNone, top + 3 * kRowHeight);
 
-    const int second = top + 18 + 3 * kRowHeight + 6;
+    const int second = top + 4 * kRowHeight + 2;
     AddLabel(this, "파일 이동/복사 할때..", second)->setObjectName(QStringLiteral("Static1049"));
     m_withFile = new QButtonGroup(this);
-    AddRadio(this, m_withFile, "연관 파일도 함께 처리", kWithFileRelated, second + 18);
-    AddRadio(this, m_withFile, "미디어 파일만 처리", kWithFileMediaOnly, second + 18 + kRowHeight);
+    AddRadio(this, m_withFile, "연관 파일도 함께 처리", kWithFileRelated, second + kRowHeight);
+    AddRadio(this, m_withFile, "미디어 파일만 처리", kWithFileMediaOnly, second + 2 * kRowHeight);
 
-    const int buttonsY = kHeight - BottomBorder() - 6 - kButtonHeight;
+    const int buttonsY = kHeight - BottomBorder() - 5 - kButtonHeight;
     m_ok = new CWBButton(QStringLiteral("확 인(&Y)"), this);
     m_cancel = new CWBButton(QStringLiteral("취 소(&C)"), this);
     m_ok->setGeometry(kWidth - RightBorder() - 6 - 2 * kButtonWidth - 4, buttonsY, kButtonWidth, kButtonHeight);

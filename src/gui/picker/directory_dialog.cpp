@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kWidth = 300;
+constexpr int kWidth = 320;
 constexpr int kHeight = 380;
 constexpr int kButtonWidth = 70;
 constexpr int kButtonHeight = 22;

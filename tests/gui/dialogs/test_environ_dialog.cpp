@@ -37,11 +37,17 @@ TEST(EnvironDialog, FrameAndTexts) {
     EXPECT_EQ(label2->text(), QStringLiteral("파일 이동/복사 할때.."));
     EXPECT_EQ(dialog.OkButton()->text(), QStringLiteral("확 인(&Y)"));
     EXPECT_EQ(dialog.CancelButton()->text(), QStringLiteral("취 소(&C)"));
-    // Everything lies inside the frame.
+    // Everything lies inside the frame, and no two controls overlap.
+    QList<QWidget*> controls;
     for (QWidget* w : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (w->isWindow() || w->objectName().startsWith(QStringLiteral("Btn"))) continue;
         EXPECT_TRUE(dialog.ClientArea().contains(w->geometry())) << w->metaObject()->className();
+        controls << w;
     }
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->metaObject()->className() << " " << controls[j]->metaObject()->className();
 }
 
 TEST(EnvironDialog, OpensWithTheGivenChoices) {

@@ -2,7 +2,9 @@
 // special folders and a mounted volume.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QTest>
 
 #include <filesystem>
@@ -248,6 +250,47 @@ TEST_F(DirectoryDialogTest, EnterInTheTreeConfirms) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->Choice().sFolder, dir.file("desk"));
     EXPECT_EQ(last, dir.file("desk"));
+}
+
+}  // namespace
+
+namespace {
+
+// Drives the modal picker that PickFolder opens: waits until its tree has reselected `expected`
+// (or has a current item at all when `expected` is empty), then presses OK or Cancel.
+void AnswerPicker(const std::string& expected, bool ok, bool includeSub) {
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<CDirectoryA*>(QApplication::activeModalWidget());
+        if (!dialog) return AnswerPicker(expected, ok, includeSub);
+        WaitFor([&] { return dialog->Tree()->PathOf(dialog->Tree()->currentItem()) == expected; });
+        dialog->IncludeSubBox()->setChecked(includeSub);
+        QTest::mouseClick(ok ? dialog->OkButton() : dialog->CancelButton(), Qt::LeftButton);
+    });
+}
+
+TEST(PickFolderTest, ReturnsTheReselectedFolderOnOk) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "media" / "clips");
+    std::string last = dir.file("media/clips");
+    std::string chosen = "stale";
+    int includeSub = 0;
+    AnswerPicker(last, true, true);
+    EXPECT_TRUE(PickFolder(nullptr, PickerMode::kIndex, "", last, &chosen, &includeSub));
+    EXPECT_EQ(chosen, dir.file("media/clips"));
+    EXPECT_EQ(includeSub, 1);
+    EXPECT_EQ(last, dir.file("media/clips"));
+}
+
+TEST(PickFolderTest, CancelReturnsNothing) {
+    TempDir dir;
+    std::string last = dir.str();
+    std::string chosen = "stale";
+    int includeSub = 5;
+    AnswerPicker(last, false, true);
+    EXPECT_FALSE(PickFolder(nullptr, PickerMode::kDestination, kDestinationPrompt, last, &chosen, &includeSub));
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(includeSub, 5);
+    EXPECT_EQ(last, dir.str());
 }
 
 }  // namespace
