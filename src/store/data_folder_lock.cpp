@@ -79,17 +79,18 @@ DataLockAttempt LockDataFolder(const std::string& dataFolder, std::chrono::milli
         return std::move(attempt);
     };
 
-    // Opened, never truncated or removed: removing a lock file would let a later writer lock a
-    // new file while an earlier one still holds the old.
+    // Opened for reading only (locking needs no more, so a lock file another user made will do),
+    // never truncated or removed: removing a lock file would let a later writer lock a new file
+    // while an earlier one still holds the old.
 #if defined(_WIN32)
-    HANDLE handle = CreateFileW(fs::path(lockFile).c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE handle = CreateFileW(fs::path(lockFile).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
     auto close = [&]() { CloseHandle(handle); };
 #else
     // Close-on-exec: a program started from the holder must not keep the lock after it ends.
-    const int handle = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int handle = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (handle < 0) return failed(errno);
     auto close = [&]() { ::close(handle); };
 #endif
