@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -68,6 +69,14 @@ protected:
         fs::copy_file(FixturePath("mp4/aac_mono.m4a"), media + "/sub/song.m4a");
         WriteFile(media + "/readme.txt", "not media");
         return media;
+    }
+    // For a child process: takes the lock of data/ and keeps it for as long as the child lives.
+    std::function<bool()> HoldTheLock() const {
+        return [data = work.file("data")] {
+            static std::optional<DataFolderLock> held;
+            held = std::move(LockDataFolder(data, std::chrono::milliseconds(0)).lock);
+            return held.has_value();
+        };
     }
     TempDir work;
     TempDir capture;
@@ -280,12 +289,7 @@ TEST_F(BoxTool, WriterIsRefusedWhileAnotherProcessHoldsTheLockAndReadersAreNot) 
     ASSERT_EQ(Box({"index", "A", "media"}).status, 0);
     const auto before = Snapshot(work.path());
     // Another process (the program, say) holds the lock for as long as it runs.
-    static std::optional<DataFolderLock> held;
-    const std::string data = work.file("data");
-    ChildProcess holder([&] {
-        held = std::move(LockDataFolder(data, std::chrono::milliseconds(0)).lock);
-        return held.has_value();
-    });
+    ChildProcess holder(HoldTheLock());
     ASSERT_TRUE(holder.ready());
 
     const RunResult refused = Box({"new", "B"});
@@ -306,12 +310,7 @@ TEST_F(BoxTool, WriterIsRefusedWhileAnotherProcessHoldsTheLockAndReadersAreNot) 
 
 TEST_F(BoxTool, WaitingWriterGoesAheadWhenTheHolderDies) {
     ASSERT_EQ(Box({"new", "A"}).status, 0);
-    static std::optional<DataFolderLock> held;
-    const std::string data = work.file("data");
-    ChildProcess holder([&] {
-        held = std::move(LockDataFolder(data, std::chrono::milliseconds(0)).lock);
-        return held.has_value();
-    });
+    ChildProcess holder(HoldTheLock());
     ASSERT_TRUE(holder.ready());
     RunResult waited;
     std::thread writer([&] { waited = Box({"rename", "A", "Z"}); });
