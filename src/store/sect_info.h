@@ -42,7 +42,7 @@ enum class SaveStep {
     kRetireOld,      // rename the live folder aside
     kPromoteNew,     // rename the staged folder to the live name
     kCarryOthers,    // move the retired folder's other entries into the new one
-    kRemoveOld,      // delete the retired folder
+    kRemoveOld,      // delete the retired folder (its set files, then the folder)
 };
 
 // What the hook asks of a step: run it, fail it as an I/O error would (the save cleans up and

@@ -75,7 +75,8 @@ const char* const kUsage =
     "  export NAME FOLDER                     write the box's list as an .xls file into FOLDER\n"
     "  rename NAME NEWNAME                    rename a box\n"
     "  delete NAME                            delete a box (never the last one)\n"
-    "Works on data/ in the current folder.\n";
+    "Works on data/ in the current folder. A command that changes it waits up to 5 seconds\n"
+    "while another process (the program, another tovalux-box) is changing it.\n";
 
 // Reports a failed command: one line, and the exit code to return.
 struct Failure {

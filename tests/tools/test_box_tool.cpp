@@ -269,7 +269,9 @@ TEST_F(BoxTool, WritersStartedTogetherKeepEveryChange) {
     for (const auto& [name, box, rows] : {std::tuple{"a", "A", kFiles}, std::tuple{"b", "B", kFiles}, std::tuple{"c", "C", 0}}) {
         SCOPED_TRACE(name);
         const bool done = text(std::string(name) + ".status") == "0\n";
-        if (!done) EXPECT_EQ(text(std::string(name) + ".err"), kInUse);
+        if (!done) {
+            EXPECT_EQ(text(std::string(name) + ".err"), kInUse);
+        }
         if (done || std::string(box) != "C") expectedRows[box] = done ? rows : 0;
     }
     std::string expectedList;
