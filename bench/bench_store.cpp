@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "store/data_folder_lock.h"
 #include "store/sect_info.h"
 
 namespace {
@@ -31,6 +32,13 @@ struct Scratch {
     ~Scratch() { fs::remove_all(path); }
     std::string path;
 };
+
+// The writer's lock on the scratch data folder.
+DataFolderLock LockOf(const std::string& data) {
+    DataLockAttempt attempt = LockDataFolder(data, std::chrono::milliseconds(0));
+    if (!attempt.lock) std::abort();
+    return std::move(*attempt.lock);
+}
 
 void FillFullBox(CSectInfo& store) {
     store.Init(CSectInfo::kDefaultSects);
@@ -53,8 +61,9 @@ void BM_SaveFullBox(benchmark::State& state) {
     CSectInfo store;
     FillFullBox(store);
     const std::string list = JoinPath(JoinPath(scratch.path, "data"), "sectlist.ncm");
+    const DataFolderLock lock = LockOf(JoinPath(scratch.path, "data"));
     for (auto _ : state) {
-        if (store.iSaveSects(list.c_str(), 1) != 1) state.SkipWithError("save failed");
+        if (store.iSaveSects(list.c_str(), 1, lock) != 1) state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kRowBytes));
 }
@@ -65,7 +74,7 @@ void BM_LoadFullBox(benchmark::State& state) {
     {
         CSectInfo store;
         FillFullBox(store);
-        store.iSaveSects(list.c_str(), 1);
+        store.iSaveSects(list.c_str(), 1, LockOf(JoinPath(scratch.path, "data")));
     }
     // Arg 0: into an empty store, as at the program's start (every row is new memory); arg 1: a
     // reload over the same box.

@@ -67,18 +67,18 @@ int CBoxPaneModel::DeleteLine(int line) {
     return line > 0 ? line - 1 : 0;
 }
 
-int CBoxPaneModel::LoadBoxes(const char* path) {
+int CBoxPaneModel::LoadBoxes(const char* path, const DataFolderLock* lock) {
     m_lines.clear();
-    const int result = m_store.iLoadSects(path);
+    const int result = lock ? m_store.iLoadSects(path, *lock) : m_store.iLoadSects(path);
     if (result > 0) m_lines = BoxesInPaneOrder(m_store);
     return result;
 }
 
-int CBoxPaneModel::SaveBoxes(const char* path, int withRows) {
+int CBoxPaneModel::SaveBoxes(const char* path, int withRows, const DataFolderLock& lock) {
     if (m_lines.empty()) return 0;
     StorePaneOrder(m_store, m_lines);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    return m_store.iSaveSects(path, withRows);
+    return m_store.iSaveSects(path, withRows, lock);
 }

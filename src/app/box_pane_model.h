@@ -9,6 +9,7 @@
 #include <vector>
 
 class CSectInfo;
+class DataFolderLock;
 
 inline constexpr int kDefaultBoxNameCount = 60;
 extern const char* const kDefaultBoxNames[kDefaultBoxNameCount];
@@ -53,13 +54,14 @@ public:
     // line.
     int DeleteLine(int line);
 
-    // Loads the store from `path` and lists its boxes in the order they had in the pane. The
-    // store's result: boxes read, 0 when there is no file, -1 when it cannot be read.
-    int LoadBoxes(const char* path);
+    // Loads the store from `path` and lists its boxes in the order they had in the pane. With the
+    // data folder's lock, a save that an earlier run left half done is finished or rolled back
+    // first. The store's result: boxes read, 0 when there is no file, -1 when it cannot be read.
+    int LoadBoxes(const char* path, const DataFolderLock* lock = nullptr);
     // Writes each line's position into its box and saves the store (with the row files when
     // withRows is 1), making the folder of `path` when it is missing. 0 when there is no line
     // (nothing is saved); the store's result otherwise (-1: the save failed, the old files stand).
-    int SaveBoxes(const char* path, int withRows);
+    int SaveBoxes(const char* path, int withRows, const DataFolderLock& lock);
 
 private:
     CSectInfo& m_store;

@@ -1,11 +1,13 @@
 #include "store/sect_info.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "diag/debug_log.h"
 #include "platform/paths.h"
@@ -15,23 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRowFilePrefix = "ncrow";
 constexpr const char* kStoreLog = "debug.log";
 
 std::string RowFilePath(const std::string& folder, int number) {
     char name[32];
     std::snprintf(name, sizeof name, "%s%03d.ncm", kRowFilePrefix, number);
     return JoinPath(folder, name);
-}
-
-bool IsRowFileName(const std::string& name) {
-    // ncrowNNN.ncm with any decimal number (the format pads to three digits at least).
-    const std::size_t prefix = std::strlen(kRowFilePrefix);
-    if (name.size() < prefix + 3 + 4 || name.compare(0, prefix, kRowFilePrefix) != 0) return false;
-    if (name.compare(name.size() - 4, 4, ".ncm") != 0) return false;
-    for (std::size_t i = prefix; i < name.size() - 4; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
 }
 
 struct FileCloser {
@@ -62,6 +53,11 @@ bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::path(path), ec);
 }
+
+// A load without the lock is read again when a save replaced the set while it read; a save
+// swaps in microseconds, so a few tries settle it.
+constexpr int kUnlockedReadTries = 10;
+constexpr std::chrono::milliseconds kUnlockedReadPause{10};
 
 }  // namespace
 
@@ -274,9 +270,9 @@ int CSectInfo::WriteRowFile(const Sect& sect, const std::string& path, bool sync
     return written;
 }
 
-int CSectInfo::iSaveRowFile(int box, int fileNumber) {
+int CSectInfo::iSaveRowFile(int box, int fileNumber, const DataFolderLock& lock) {
     const Sect* sect = GetSect(box);
-    if (!sect) return -1;
+    if (!sect || !lock.Guards(m_sDataFolder)) return -1;
     // Written beside the target and renamed over it, so the old file survives a failed write.
     const std::string target = RowFilePath(m_sDataFolder, fileNumber);
     const std::string temp = target + ".tmp";
@@ -293,28 +289,36 @@ int CSectInfo::iSaveRowFile(int box, int fileNumber) {
 int CSectInfo::iLoadRowFile(int box) {
     Sect* sect = GetSect(box);
     if (!sect) return -1;
-    FilePtr file = OpenFile(RowFilePath(m_sDataFolder, box), "rb");
+    return LoadRowFile(*sect, RowFilePath(m_sDataFolder, box));
+}
+
+int CSectInfo::LoadRowFile(Sect& sect, const std::string& path) {
+    FilePtr file = OpenFile(path, "rb");
     if (!file) return -1;
-    sect->rows.Reset();
-    sect->firstMaybeFree = 0;
-    sect->pathIndex.Invalidate();
+    sect.rows.Reset();
+    sect.firstMaybeFree = 0;
+    sect.pathIndex.Invalidate();
     // Block by block, so each block's texts are checked while it is still in the cache. A partial
     // record at the end of the file is dropped.
     int read = 0;
     while (read < kMaxSlots) {
         const int want = std::min(RowSlots::kBlockRows, kMaxSlots - read);
-        const int got = sect->rows.AppendFrom(file.get(), want);
-        for (int slot = read; slot < read + got; ++slot) TerminateTexts(sect->rows[slot]);
+        const int got = sect.rows.AppendFrom(file.get(), want);
+        for (int slot = read; slot < read + got; ++slot) TerminateTexts(sect.rows[slot]);
         read += got;
         if (got < want) break;
     }
     return read;
 }
 
-int CSectInfo::iSaveSects(const char* path, int withRows) {
+int CSectInfo::iSaveSects(const char* path, int withRows, const DataFolderLock& lock) {
     if (!path || !*path || m_ppSects.empty()) return -1;
-    if (iGetSectCount() <= 0) return 0;
     const std::string listPath = path;
+    if (!lock.Guards(ParentFolderOf(listPath))) {
+        DebugLog(kStoreLog, "Save Failed (not locked) : %s", listPath.c_str());
+        return -1;
+    }
+    if (iGetSectCount() <= 0) return 0;
     m_sDataFolder = ParentFolderOf(listPath);
     const std::string listName = fs::path(listPath).filename().string();
     if (listName.empty()) return -1;
@@ -362,20 +366,20 @@ int CSectInfo::SaveSet(const std::string& listName) {
     // Any step may fail (clean up, report) or stop dead (a simulated crash: leave all as it is).
     StepOutcome outcome = StepOutcome::kRun;
     auto failStaging = [&]() {
-        if (outcome != StepOutcome::kCrash) fs::remove_all(fs::path(staging), ec);
+        // The staging folder was made by this save and holds nothing but its set files.
+        if (outcome != StepOutcome::kCrash) RemoveSetFolder(staging, listName);
         return -1;
     };
 
-    if ((outcome = Step(SaveStep::kRecover)) != StepOutcome::kRun || !RecoverFolderSwap(live)) return -1;
+    if ((outcome = Step(SaveStep::kRecover)) != StepOutcome::kRun || !RecoverFolderSwap(live, listName)) return -1;
     // The live folder always exists before a swap begins, so a staging folder found alone can
     // never be mistaken for a finished set.
     fs::create_directories(fs::path(live), ec);
     if (ec || !fs::is_directory(fs::path(live), ec)) return -1;
 
-    if ((outcome = Step(SaveStep::kCreateStaging)) != StepOutcome::kRun) return failStaging();
-    fs::remove_all(fs::path(staging), ec);
-    if (!fs::create_directory(fs::path(staging), ec)) return failStaging();
-    if (!CarryOtherFiles(live, staging, listName)) return failStaging();
+    if ((outcome = Step(SaveStep::kCreateStaging)) != StepOutcome::kRun) return -1;
+    if (!FreeSwapName(staging, live, listName) || !FreeSwapName(retired, live, listName)) return -1;
+    if (!fs::create_directory(fs::path(staging), ec)) return -1;
 
     if ((outcome = Step(SaveStep::kWriteList)) != StepOutcome::kRun) return failStaging();
     const int n = WriteList(JoinPath(staging, listName), true);
@@ -390,63 +394,42 @@ int CSectInfo::SaveSet(const std::string& listName) {
 
     if ((outcome = Step(SaveStep::kSyncStaging)) != StepOutcome::kRun) return failStaging();
     SyncFolder(staging);
+    // Last into the staging folder: with the mark it is a complete set.
+    if ((outcome = Step(SaveStep::kMarkStaging)) != StepOutcome::kRun || !WriteSetMark(staging)) return failStaging();
+    // The live folder is removed once retired, which only a marked folder ever is.
+    if ((outcome = Step(SaveStep::kMarkLive)) != StepOutcome::kRun) return failStaging();
+    if (!HasSetMark(live) && !WriteSetMark(live)) return failStaging();
 
     if ((outcome = Step(SaveStep::kRetireOld)) != StepOutcome::kRun) return failStaging();
-    fs::rename(fs::path(live), fs::path(retired), ec);
-    if (ec) return failStaging();
+    if (!RenameNoReplace(live, retired)) return failStaging();
 
     outcome = Step(SaveStep::kPromoteNew);
-    if (outcome == StepOutcome::kRun) fs::rename(fs::path(staging), fs::path(live), ec);
+    const bool promoted = outcome == StepOutcome::kRun && RenameNoReplace(staging, live);
     if (outcome == StepOutcome::kCrash) return -1;
-    if (outcome == StepOutcome::kFail || ec) {
-        // Put the old set back; if even that fails, the next load finds and finishes the swap.
-        std::error_code back;
-        fs::rename(fs::path(retired), fs::path(live), back);
-        if (!back) fs::remove_all(fs::path(staging), back);
+    if (!promoted) {
+        // Put the old set back; if even that fails, the next locked load or save finishes the swap.
+        if (RenameNoReplace(retired, live)) RemoveSetFolder(staging, listName);
         return -1;
     }
     SyncFolder(ParentFolderOf(live));
 
-    // The new set is in place; an old folder left behind is removed by the next load or save.
-    outcome = Step(SaveStep::kRemoveOld);
+    // The new set is in place. Whatever of the rest does not happen here, the next locked load
+    // or save does; the save itself has succeeded.
+    outcome = Step(SaveStep::kCarryOthers);
     if (outcome == StepOutcome::kCrash) return n;
-    if (outcome == StepOutcome::kFail) {
-        DebugLog(kStoreLog, "Delete Err: %s", retired.c_str());
+    if (outcome == StepOutcome::kFail || !CarryOtherEntries(retired, live, listName)) {
+        DebugLog(kStoreLog, "Carry Err: %s->%s", retired.c_str(), live.c_str());
         return n;
     }
-    fs::remove_all(fs::path(retired), ec);
-    if (ec) DebugLog(kStoreLog, "Delete Err: %s", retired.c_str());
+    outcome = Step(SaveStep::kRemoveOld);
+    if (outcome == StepOutcome::kCrash) return n;
+    if (outcome == StepOutcome::kFail || !RemoveSetFolder(retired, listName))
+        DebugLog(kStoreLog, "Delete Err: %s", retired.c_str());
     return n;
 }
 
-bool CSectInfo::CarryOtherFiles(const std::string& live, const std::string& staging, const std::string& listName) const {
-    // Files in the data folder that are not part of the box set (kept by a user or another part
-    // of the program) move on to the new folder untouched: linked where possible, else copied.
-    std::error_code ec;
-    for (fs::directory_iterator it(fs::path(live), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name == listName || IsRowFileName(name)) continue;
-        const fs::path to = fs::path(staging) / name;
-        std::error_code linkError;
-        if (!it->is_directory(linkError) && !it->is_symlink(linkError)) {
-            fs::create_hard_link(it->path(), to, linkError);
-            if (!linkError) continue;
-        }
-        std::error_code copyError;
-        fs::copy(it->path(), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, copyError);
-        if (copyError) {
-            DebugLog(kStoreLog, "Copy Exception: %s->%s", it->path().string().c_str(), to.string().c_str());
-            return false;
-        }
-    }
-    return !ec;
-}
-
-int CSectInfo::iLoadSects(const char* path) {
-    if (!path || !*path || m_ppSects.empty()) return -1;
-    const std::string listPath = path;
-    m_sDataFolder = ParentFolderOf(listPath);
-    RecoverFolderSwap(SwapTargetOf(m_sDataFolder));
+int CSectInfo::LoadSetFrom(const std::string& folder, const std::string& listName) {
+    const std::string listPath = JoinPath(folder, listName);
     if (!Exists(listPath)) return 0;
     FilePtr file = OpenFile(listPath, "rb");
     if (!file) return -1;
@@ -462,7 +445,40 @@ int CSectInfo::iLoadSects(const char* path) {
         entry->rows.Reset();
         entry->firstMaybeFree = 0;
         entry->pathIndex.Invalidate();
-        iLoadRowFile(i);  // a missing row file leaves the box empty
+        LoadRowFile(*entry, RowFilePath(folder, i));  // a missing row file leaves the box empty
     }
     return i;
+}
+
+int CSectInfo::iLoadSects(const char* path) {
+    if (!path || !*path || m_ppSects.empty()) return -1;
+    const std::string listPath = path;
+    m_sDataFolder = ParentFolderOf(listPath);
+    const std::string listName = fs::path(listPath).filename().string();
+    const std::string live = SwapTargetOf(m_sDataFolder);
+    int boxes = 0, reached = 0;
+    for (int attempt = 0; attempt < kUnlockedReadTries; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kUnlockedReadPause);
+        // Every save gives the new set a mark with a new id: the same folder with the same mark
+        // after the read means no save replaced the set meanwhile.
+        const std::string folder = FolderHoldingTheSet(live);
+        const std::string mark = ReadSetMark(folder);
+        boxes = LoadSetFrom(folder, listName);
+        reached = std::max(reached, boxes);
+        if (FolderHoldingTheSet(live) == folder && ReadSetMark(folder) == mark) break;
+    }
+    // An earlier try that read a longer list left boxes of a set that is gone.
+    for (int i = std::max(boxes, 0); i < reached; ++i) m_ppSects[static_cast<std::size_t>(i)].reset();
+    return boxes;
+}
+
+int CSectInfo::iLoadSects(const char* path, const DataFolderLock& lock) {
+    if (!path || !*path || m_ppSects.empty()) return -1;
+    const std::string listPath = path;
+    if (!lock.Guards(ParentFolderOf(listPath))) return -1;
+    m_sDataFolder = ParentFolderOf(listPath);
+    const std::string listName = fs::path(listPath).filename().string();
+    const std::string live = SwapTargetOf(m_sDataFolder);
+    RecoverFolderSwap(live, listName);
+    return LoadSetFrom(FolderHoldingTheSet(live), listName);
 }

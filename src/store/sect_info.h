@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/data_folder_lock.h"
 #include "store/media_row.h"
 #include "store/row_path_index.h"
 #include "store/row_slots.h"
@@ -36,9 +37,12 @@ enum class SaveStep {
     kWriteList,      // write sectlist.ncm into it
     kWriteRows,      // write one ncrowNNN.ncm into it (seen once per box)
     kSyncStaging,    // flush the staged files and folder to the disk
+    kMarkStaging,    // write the mark that makes the staged set complete
+    kMarkLive,       // give the live folder a mark, so it may be removed once retired
     kRetireOld,      // rename the live folder aside
     kPromoteNew,     // rename the staged folder to the live name
-    kRemoveOld,      // delete the retired folder
+    kCarryOthers,    // move the retired folder's other entries into the new one
+    kRemoveOld,      // delete the retired folder (its set files, then the folder)
 };
 
 // What the hook asks of a step: run it, fail it as an I/O error would (the save cleans up and
@@ -117,8 +121,9 @@ public:
     int64_t llGetSectSize(int box, int markedOnly = 0) const;
 
     // Writes the box's rows to <data folder>/ncrowNNN.ncm, NNN = fileNumber. Rows written; -1
-    // when the box is missing or the file cannot be written.
-    int iSaveRowFile(int box, int fileNumber);
+    // when the box is missing, the lock does not cover the data folder or the file cannot be
+    // written.
+    int iSaveRowFile(int box, int fileNumber, const DataFolderLock& lock);
     // Reads <data folder>/ncrowNNN.ncm, NNN = the box's position, into its slots. Rows read; -1
     // when the box is missing or the file cannot be opened.
     int iLoadRowFile(int box);
@@ -126,13 +131,19 @@ public:
     // Saves the box list to `path` (normally data/sectlist.ncm) and, with withRows = 1, every
     // box's row file beside it, renumbering the boxes in table order. With rows, the new set is
     // written into a sibling folder and swapped in, so a failure at any point leaves the complete
-    // old or the complete new set on disk. Boxes written; 0 (nothing written) when there is no
-    // box; -1 on failure, which is also written to the debug log.
-    int iSaveSects(const char* path, int withRows);
-    // Loads the box list at `path` and the row files beside it, first finishing or rolling back
-    // a swap that a save left half done. Boxes read; 0 when the file does not exist; -1 when it
-    // cannot be opened.
+    // old or the complete new set on disk; entries of the data folder that are not box files are
+    // moved into the new set. Boxes written; 0 (nothing written) when there is no box; -1 on
+    // failure or when the lock does not cover the path's folder, which is also written to the
+    // debug log.
+    int iSaveSects(const char* path, int withRows, const DataFolderLock& lock);
+    // Loads the box list at `path` and the row files beside it. Boxes read; 0 when the file does
+    // not exist; -1 when it cannot be opened.
+    // Without the lock nothing on disk changes: while a save is between its renames, the set is
+    // read from where it stands, and a load that overlapped a save is read again.
     int iLoadSects(const char* path);
+    // The same for the lock's holder, which first finishes or rolls back a swap that a save left
+    // half done. -1 also when the lock does not cover the path's folder.
+    int iLoadSects(const char* path, const DataFolderLock& lock);
 
     // The folder that holds the row files: the folder of the path last given to iSaveSects or
     // iLoadSects ("data" until then).
@@ -160,7 +171,9 @@ private:
     int WriteList(const std::string& path, bool sync) const;
     int SaveListOnly(const std::string& listPath);
     int SaveSet(const std::string& listName);
-    bool CarryOtherFiles(const std::string& live, const std::string& staging, const std::string& listName) const;
+    // Reads the set in `folder` into positions 0 up; boxes read, 0 or -1 as iLoadSects.
+    int LoadSetFrom(const std::string& folder, const std::string& listName);
+    static int LoadRowFile(Sect& sect, const std::string& path);
 
     int m_nSectMax = 0;
     int m_iCurSect = -1;

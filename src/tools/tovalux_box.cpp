@@ -13,7 +13,9 @@
 //   tovalux-box delete NAME
 //
 // A command that fails prints one line on standard error, exits non-zero and leaves data/ as it
-// was. Commands that change a box save the whole store at their end.
+// was. Commands that change a box take the data folder's lock before they load and save the
+// whole store at their end; while another process holds the lock they wait a few seconds, then
+// give up. Commands that only read take no lock.
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +47,7 @@
 #include "index/walk.h"
 #include "platform/paths.h"
 #include "store/box_pane_order.h"
+#include "store/data_folder_lock.h"
 #include "store/sect_info.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +57,10 @@ namespace {
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
+
+// How long a changing command waits for another writer (the program, or another tovalux-box)
+// to let go of data/.
+constexpr std::chrono::seconds kLockWait{5};
 
 const char* const kUsage =
     "usage: tovalux-box COMMAND [ARGS]\n"
@@ -68,7 +75,8 @@ const char* const kUsage =
     "  export NAME FOLDER                     write the box's list as an .xls file into FOLDER\n"
     "  rename NAME NEWNAME                    rename a box\n"
     "  delete NAME                            delete a box (never the last one)\n"
-    "Works on data/ in the current folder.\n";
+    "Works on data/ in the current folder. A command that changes it waits up to 5 seconds\n"
+    "while another process (the program, another tovalux-box) is changing it.\n";
 
 // Reports a failed command: one line, and the exit code to return.
 struct Failure {
@@ -147,22 +155,29 @@ public:
     }
 };
 
-std::string ListPath() { return JoinPath("data", "sectlist.ncm"); }
+const char* const kDataFolder = "data";
+
+std::string ListPath() { return JoinPath(kDataFolder, "sectlist.ncm"); }
+
+std::string CouldNotSave() { return "could not save " + std::string(kDataFolder) + kPathSeparator; }
 
 // The store with data/ loaded, the pane order and a list document over it.
 class Session {
 public:
     Session() { m_store.Init(CSectInfo::kDefaultSects); }
 
-    bool Load() {
-        if (m_store.iLoadSects(ListPath().c_str()) < 0) return false;
+    // With the lock (for a command that changes something) a swap that an earlier save left half
+    // done is finished first; without it nothing on disk changes.
+    bool Load(const DataFolderLock* lock) {
+        const int loaded = lock ? m_store.iLoadSects(ListPath().c_str(), *lock) : m_store.iLoadSects(ListPath().c_str());
+        if (loaded < 0) return false;
         m_pane = BoxesInPaneOrder(m_store);
         return true;
     }
-    bool Save() {
+    bool Save(const DataFolderLock& lock) {
         StorePaneOrder(m_store, m_pane);
         if (m_store.iGetSectCount() == 0) return true;
-        return m_store.iSaveSects(ListPath().c_str(), 1) >= 0;
+        return m_store.iSaveSects(ListPath().c_str(), 1, lock) >= 0;
     }
 
     CSectInfo& store() { return m_store; }
@@ -235,17 +250,17 @@ int CmdList(Session& session) {
     return 0;
 }
 
-int CmdNew(Session& session, const std::string& name) {
+int CmdNew(Session& session, const DataFolderLock& lock, const std::string& name) {
     if (Failure f = CheckNewName(session, name); f.code) return f.code;
     const int box = session.store().iAddSect();
     if (box < 0) return Fail("the store already holds " + std::to_string(CSectInfo::kDefaultSects) + " media boxes").code;
     session.store().SetSectName(name.c_str(), box);
     session.pane().push_back(box);
-    if (!session.Save()) return Fail("could not save data" + std::string(1, kPathSeparator)).code;
+    if (!session.Save(lock)) return Fail(CouldNotSave()).code;
     return 0;
 }
 
-int RunIndexMode(Session& session, int box, IndexRunBlock& block) {
+int RunIndexMode(Session& session, const DataFolderLock& lock, int box, IndexRunBlock& block) {
     session.Show(box);
     const int before = session.document().iGetLineCount();
     TerminalProgress progress(isatty(STDERR_FILENO) != 0);
@@ -259,7 +274,7 @@ int RunIndexMode(Session& session, int box, IndexRunBlock& block) {
     const bool cancelled = block.iStop.load() != 0;
 
     // Rows already added stay, as with Cancel in the window.
-    if (!session.Save()) return Fail("could not save data" + std::string(1, kPathSeparator)).code;
+    if (!session.Save(lock)) return Fail(CouldNotSave()).code;
     const int after = session.document().iGetLineCount();
     if (block.iMode == kIndexRefresh)
         std::printf("%d file(s) dropped; %s\n", before - after, engine.BoxSummaryText().c_str());
@@ -269,7 +284,7 @@ int RunIndexMode(Session& session, int box, IndexRunBlock& block) {
     return 0;
 }
 
-int CmdIndex(Session& session, const std::string& name, const std::string& folderArg, bool recurse) {
+int CmdIndex(Session& session, const DataFolderLock& lock, const std::string& name, const std::string& folderArg, bool recurse) {
     Failure failure{0};
     const int box = Require(session, name, &failure);
     if (box < 0) return failure.code;
@@ -280,10 +295,10 @@ int CmdIndex(Session& session, const std::string& name, const std::string& folde
     block.iMode = kIndexFolder;
     block.sFolder = folder;
     block.iRecurse = recurse ? 1 : 0;
-    return RunIndexMode(session, box, block);
+    return RunIndexMode(session, lock, box, block);
 }
 
-int CmdAdd(Session& session, const std::string& name, const std::vector<std::string>& files) {
+int CmdAdd(Session& session, const DataFolderLock& lock, const std::string& name, const std::vector<std::string>& files) {
     Failure failure{0};
     const int box = Require(session, name, &failure);
     if (box < 0) return failure.code;
@@ -294,16 +309,16 @@ int CmdAdd(Session& session, const std::string& name, const std::vector<std::str
         if (!fs::exists(fs::path(file), ec)) return Fail("no such file '" + file + "'").code;
         block.droppedPaths.push_back(AbsoluteFolder(file));
     }
-    return RunIndexMode(session, box, block);
+    return RunIndexMode(session, lock, box, block);
 }
 
-int CmdRefresh(Session& session, const std::string& name) {
+int CmdRefresh(Session& session, const DataFolderLock& lock, const std::string& name) {
     Failure failure{0};
     const int box = Require(session, name, &failure);
     if (box < 0) return failure.code;
     IndexRunBlock block;
     block.iMode = kIndexRefresh;
-    return RunIndexMode(session, box, block);
+    return RunIndexMode(session, lock, box, block);
 }
 
 int CmdShow(Session& session, const std::string& name, bool simple, const std::string& sort) {
@@ -354,18 +369,18 @@ int CmdExport(Session& session, const std::string& name, const std::string& fold
     return 0;
 }
 
-int CmdRename(Session& session, const std::string& name, const std::string& newName) {
+int CmdRename(Session& session, const DataFolderLock& lock, const std::string& name, const std::string& newName) {
     Failure failure{0};
     const int box = Require(session, name, &failure);
     if (box < 0) return failure.code;
     if (newName == name) return 0;
     if (Failure f = CheckNewName(session, newName); f.code) return f.code;
     session.store().SetSectName(newName.c_str(), box);
-    if (!session.Save()) return Fail("could not save data" + std::string(1, kPathSeparator)).code;
+    if (!session.Save(lock)) return Fail(CouldNotSave()).code;
     return 0;
 }
 
-int CmdDelete(Session& session, const std::string& name) {
+int CmdDelete(Session& session, const DataFolderLock& lock, const std::string& name) {
     Failure failure{0};
     const int box = Require(session, name, &failure);
     if (box < 0) return failure.code;
@@ -373,7 +388,7 @@ int CmdDelete(Session& session, const std::string& name) {
     if (session.pane().size() <= 1) return Fail("the last media box cannot be deleted").code;
     session.store().iDeleteSect(box);
     std::erase(session.pane(), box);
-    if (!session.Save()) return Fail("could not save data" + std::string(1, kPathSeparator)).code;
+    if (!session.Save(lock)) return Fail(CouldNotSave()).code;
     return 0;
 }
 
@@ -419,14 +434,22 @@ int Dispatch(const std::vector<std::string>& args) {
     else if (command == "add" || command == "search") { if (p < 2) return wrongArguments(); }
     else return Usage("unknown command '" + command + "'");
 
+    // A command that changes something holds the lock from before its load until its save is done.
+    const bool changes = command == "new" || command == "index" || command == "add" || command == "refresh" ||
+                         command == "rename" || command == "delete";
+    DataLockAttempt locking;
+    if (changes) {
+        locking = LockDataFolder(kDataFolder, kLockWait);
+        if (locking.status == DataLockStatus::kInUse)
+            return Fail("the data folder " + std::string(kDataFolder) + kPathSeparator + " is in use by another process").code;
+        if (locking.status == DataLockStatus::kFailed) return Fail("cannot lock the data folder: " + locking.error).code;
+    }
+    const DataFolderLock* lock = locking.lock ? &*locking.lock : nullptr;
+
     Session session;
-    if (!session.Load()) return Fail("cannot read " + ListPath()).code;
+    if (!session.Load(lock)) return Fail("cannot read " + ListPath()).code;
 
     if (command == "list") return CmdList(session);
-    if (command == "new") return CmdNew(session, positional[0]);
-    if (command == "index") return CmdIndex(session, positional[0], positional[1], recurse);
-    if (command == "add") return CmdAdd(session, positional[0], {positional.begin() + 1, positional.end()});
-    if (command == "refresh") return CmdRefresh(session, positional[0]);
     if (command == "show") return CmdShow(session, positional[0], simple, sort);
     if (command == "search") {
         std::string words;
@@ -434,8 +457,12 @@ int Dispatch(const std::vector<std::string>& args) {
         return CmdSearch(session, positional[0], words);
     }
     if (command == "export") return CmdExport(session, positional[0], positional[1]);
-    if (command == "rename") return CmdRename(session, positional[0], positional[1]);
-    return CmdDelete(session, positional[0]);
+    if (command == "new") return CmdNew(session, *lock, positional[0]);
+    if (command == "index") return CmdIndex(session, *lock, positional[0], positional[1], recurse);
+    if (command == "add") return CmdAdd(session, *lock, positional[0], {positional.begin() + 1, positional.end()});
+    if (command == "refresh") return CmdRefresh(session, *lock, positional[0]);
+    if (command == "rename") return CmdRename(session, *lock, positional[0], positional[1]);
+    return CmdDelete(session, *lock, positional[0]);
 }
 
 }  // namespace

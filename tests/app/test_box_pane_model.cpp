@@ -9,6 +9,7 @@
 #include "app/box_pane_model.h"
 #include "app/box_summary.h"
 #include "app/list_document.h"
+#include "store/data_folder_lock.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
 
@@ -89,7 +90,11 @@ TEST_F(BoxPaneModelTest, DeleteRulesAndTheBoxShownNext) {
 TEST_F(BoxPaneModelTest, SaveAndLoadKeepThePaneOrderAndMakeTheFolder) {
     TempDir dir;
     const std::string list = dir.file("nested/data/sectlist.ncm");
-    EXPECT_EQ(pane.SaveBoxes(list.c_str(), 1), 0) << "no lines: nothing saved";
+    std::filesystem::create_directories(dir.file("nested"));
+    DataLockAttempt attempt = LockDataFolder(dir.file("nested/data"), std::chrono::milliseconds(0));
+    ASSERT_TRUE(attempt.lock.has_value());
+    const DataFolderLock& lock = *attempt.lock;
+    EXPECT_EQ(pane.SaveBoxes(list.c_str(), 1, lock), 0) << "no lines: nothing saved";
     EXPECT_FALSE(std::filesystem::exists(list));
     for (uint32_t t : {1u, 2u, 3u}) pane.AddBox(t);
     pane.RenameLine(0, "A");
@@ -99,7 +104,7 @@ TEST_F(BoxPaneModelTest, SaveAndLoadKeepThePaneOrderAndMakeTheFolder) {
     pane.AddBox(4);      // fills the hole, but stands last in the pane
     pane.RenameLine(2, "D");
     ASSERT_EQ(pane.BoxOfLine(2), 0);
-    ASSERT_EQ(pane.SaveBoxes(list.c_str(), 1), 3);
+    ASSERT_EQ(pane.SaveBoxes(list.c_str(), 1, lock), 3);
 
     CSectInfo reloaded;
     reloaded.Init(CSectInfo::kDefaultSects);

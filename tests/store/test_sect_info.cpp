@@ -1,12 +1,15 @@
 // The in-memory media box store: boxes, slots, deleted rows, lookups and sums.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/paths.h"
+#include "store/data_folder_lock.h"
 #include "store/sect_info.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -33,8 +36,14 @@ TEST(SectInfoNoTable, OperationsReportTheMissingTable) {
     EXPECT_EQ(store.iGetSectCount(), -1);
     EXPECT_EQ(store.iGetCurSect(), -1);
     EXPECT_EQ(store.pGetCurSect(), nullptr);
-    EXPECT_EQ(store.iSaveSects("data/sectlist.ncm", 1), -1);
-    EXPECT_EQ(store.iLoadSects("data/sectlist.ncm"), -1);
+    testing_support::TempDir dir;
+    const std::string data = dir.file("data");
+    const DataLockAttempt locked = LockDataFolder(data, std::chrono::milliseconds(0));
+    ASSERT_TRUE(locked.lock.has_value()) << locked.error;
+    const std::string list = JoinPath(data, "sectlist.ncm");
+    EXPECT_EQ(store.iSaveSects(list.c_str(), 1, *locked.lock), -1);
+    EXPECT_EQ(store.iLoadSects(list.c_str()), -1);
+    EXPECT_EQ(store.iLoadSects(list.c_str(), *locked.lock), -1);
 }
 
 TEST_F(SectInfoTest, AddSectFillsFirstFreePositionAndMakesItCurrent) {

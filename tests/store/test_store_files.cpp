@@ -2,13 +2,21 @@
 // fail or stop at every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/paths.h"
+#include "store/data_folder_lock.h"
 #include "store/folder_swap.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
@@ -46,11 +54,19 @@ std::unique_ptr<MediaRow> MakeRow(const std::string& name, const std::string& fo
     return row;
 }
 
-// A store with a data folder inside a temporary folder.
+// The lock a writer holds on a data folder (these tests run alone on their folders).
+DataFolderLock LockOf(const std::string& dataFolder) {
+    DataLockAttempt attempt = LockDataFolder(dataFolder, std::chrono::milliseconds(0));
+    if (!attempt.lock) throw std::runtime_error("cannot lock " + dataFolder + ": " + attempt.error);
+    return std::move(*attempt.lock);
+}
+
+// A store with a data folder inside a temporary folder, and its lock.
 struct Disk {
     TempDir dir;
     std::string data = dir.file("data");
     std::string list = JoinPath(data, "sectlist.ncm");
+    DataFolderLock lock = LockOf(data);
     std::string rowFile(int n) const {
         char name[32];
         std::snprintf(name, sizeof name, "ncrow%03d.ncm", n);
@@ -90,6 +106,30 @@ int AddBox(CSectInfo& store, const std::string& name, int rows, int order) {
     return box;
 }
 
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every file and folder under `top` whose path starts with one of the prefixes, with the bytes
+// of the files: what must come through a load or save unchanged.
+std::map<std::string, Bytes> TreeOf(const fs::path& top, const std::vector<std::string>& prefixes) {
+    std::map<std::string, Bytes> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        const std::string name = fs::relative(entry.path(), top).string();
+        if (std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return name.rfind(p, 0) == 0; })) continue;
+        tree[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : Bytes{'/'};
+    }
+    return tree;
+}
+
+// The names in the folder that holds the data folder.
+std::set<std::string> SiblingsOf(const Disk& disk) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk.dir.path())) names.insert(entry.path().filename().string());
+    return names;
+}
+
 TEST(StoreFiles, BoxListAndRowFilesHoldTheRecordsByteForByte) {
     Disk disk;
     CSectInfo store;
@@ -104,7 +144,7 @@ TEST(StoreFiles, BoxListAndRowFilesHoldTheRecordsByteForByte) {
     row->iMark = 0x66;
     store.iStoreRow(box, std::move(row), -1);
 
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
 
     Bytes name(256, 0);
     std::memcpy(name.data(), "Movies", 6);
@@ -137,7 +177,7 @@ TEST(StoreFiles, BoxesAreRenumberedOnSaveAndComeBackInFileOrder) {
     for (int gone : {1, 2, 4}) store.iDeleteSect(gone);
     const auto before = ImageOf(store);
 
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 3);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 3);
     EXPECT_EQ(ReadFile(disk.list).size(), 3 * sizeof(SectHeader));
     EXPECT_EQ(ReadFile(disk.rowFile(0)).size(), 1 * sizeof(MediaRow));  // box 0
     EXPECT_EQ(ReadFile(disk.rowFile(1)).size(), 4 * sizeof(MediaRow));  // box 3
@@ -160,12 +200,12 @@ TEST(StoreFiles, SavingWhatWasLoadedWritesIdenticalFiles) {
     AddBox(store, "a", 3, 1);
     AddBox(store, "b", 0, 0);
     store.ClearRowName(1, 0);
-    ASSERT_EQ(store.iSaveSects(first.list.c_str(), 1), 2);
+    ASSERT_EQ(store.iSaveSects(first.list.c_str(), 1, first.lock), 2);
 
     CSectInfo loaded;
     loaded.Init(CSectInfo::kDefaultSects);
     ASSERT_EQ(loaded.iLoadSects(first.list.c_str()), 2);
-    ASSERT_EQ(loaded.iSaveSects(second.list.c_str(), 1), 2);
+    ASSERT_EQ(loaded.iSaveSects(second.list.c_str(), 1, second.lock), 2);
     EXPECT_EQ(ReadFile(first.list), ReadFile(second.list));
     for (int n = 0; n < 2; ++n) EXPECT_EQ(ReadFile(first.rowFile(n)), ReadFile(second.rowFile(n))) << n;
     EXPECT_EQ(ReadFile(second.rowFile(1)).size(), 0u) << "an empty box writes an empty row file";
@@ -178,7 +218,7 @@ TEST(StoreFiles, BoxWithOnlyDeletedRowsKeepsThemAndShowsNothing) {
     const int box = AddBox(store, "a", 2, 0);
     store.ClearRowName(0, box);
     store.ClearRowName(1, box);
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
     EXPECT_EQ(ReadFile(disk.rowFile(0)).size(), 2 * sizeof(MediaRow));
 
     CSectInfo loaded;
@@ -214,7 +254,7 @@ TEST(StoreFiles, DamagedFilesLoadAsMuchAsIsReadable) {
         store.Init(CSectInfo::kDefaultSects);
         AddBox(store, "a", 3, 0);
         AddBox(store, "b", 1, 1);
-        ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 2);
+        ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 2);
         fs::resize_file(disk.list, c.listBytes);
         for (std::size_t n = 0; n < c.rowBytes.size(); ++n) {
             if (c.rowBytes[n] == kMissing) fs::remove(disk.rowFile(static_cast<int>(n)));
@@ -271,9 +311,9 @@ TEST(StoreFiles, MissingListLoadsNothingAndAnEmptyStoreWritesNothing) {
 
     fs::create_directories(disk.data);
     WriteFile(disk.list, "old");
-    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1), 0);
+    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 0);
     EXPECT_EQ(ReadFile(disk.list), Bytes({'o', 'l', 'd'})) << "an existing file is left unchanged";
-    EXPECT_EQ(store.iSaveSects(nullptr, 1), -1);
+    EXPECT_EQ(store.iSaveSects(nullptr, 1, disk.lock), -1);
 }
 
 TEST(StoreFiles, LoadReplacesBoxesAtTheLoadedPositionsOnly) {
@@ -281,7 +321,7 @@ TEST(StoreFiles, LoadReplacesBoxesAtTheLoadedPositionsOnly) {
     CSectInfo saved;
     saved.Init(CSectInfo::kDefaultSects);
     AddBox(saved, "disk", 2, 0);
-    ASSERT_EQ(saved.iSaveSects(disk.list.c_str(), 1), 1);
+    ASSERT_EQ(saved.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
 
     CSectInfo store;
     store.Init(CSectInfo::kDefaultSects);
@@ -293,19 +333,88 @@ TEST(StoreFiles, LoadReplacesBoxesAtTheLoadedPositionsOnly) {
     EXPECT_STREQ(store.pGetSect(1)->sName, "mem1");
 }
 
-TEST(StoreFiles, OtherFilesInTheDataFolderSurviveASave) {
+TEST(StoreFiles, OtherEntriesInTheDataFolderAreMovedIntoEachNewSet) {
     Disk disk;
-    fs::create_directories(JoinPath(disk.data, "notes"));
+    const std::string notes = JoinPath(disk.data, "notes");
+    fs::create_directories(JoinPath(notes, "deeper"));
     WriteFile(JoinPath(disk.data, "readme.txt"), "keep me");
-    WriteFile(JoinPath(JoinPath(disk.data, "notes"), "a.txt"), "and me");
+    WriteFile(JoinPath(JoinPath(notes, "deeper"), "a.txt"), "and me");
+    fs::create_symlink("readme.txt", JoinPath(disk.data, "link"));
     WriteFile(disk.rowFile(7), "stale row file of an earlier save");
+    const ino_t notesInode = InodeOf(notes), readmeInode = InodeOf(JoinPath(disk.data, "readme.txt"));
     CSectInfo store;
     store.Init(CSectInfo::kDefaultSects);
     AddBox(store, "a", 1, 0);
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
-    EXPECT_EQ(ReadFile(JoinPath(disk.data, "readme.txt")), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
-    EXPECT_EQ(ReadFile(JoinPath(JoinPath(disk.data, "notes"), "a.txt")).size(), 6u);
-    EXPECT_FALSE(fs::exists(disk.rowFile(7)));
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
+        EXPECT_EQ(ReadFile(JoinPath(disk.data, "readme.txt")), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+        EXPECT_EQ(ReadFile(JoinPath(JoinPath(notes, "deeper"), "a.txt")).size(), 6u);
+        EXPECT_EQ(fs::read_symlink(JoinPath(disk.data, "link")), "readme.txt");
+        // The same files and folders, not copies of them.
+        EXPECT_EQ(InodeOf(notes), notesInode);
+        EXPECT_EQ(InodeOf(JoinPath(disk.data, "readme.txt")), readmeInode);
+        EXPECT_FALSE(fs::exists(disk.rowFile(7)));
+        EXPECT_EQ(SiblingsOf(disk), (std::set<std::string>{"data", "data.tovalux-lock"}));
+    }
+}
+
+TEST(StoreFiles, FoldersAPersonMadeBesideTheDataFolderSurviveLoadsAndSaves) {
+    Disk disk;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 1, 0);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
+    // Backups by hand: copies of data/ (the mark included) and folders of other things.
+    for (const char* name : {"data.old", "data.new", "data.bak"}) fs::copy(disk.data, disk.dir.file(name));
+    WriteFile(disk.dir.file("data.old/mine.txt"), "mine");
+    fs::create_directories(disk.dir.file("data.new/empty"));
+    const std::vector<std::string> backups = {"data.old", "data.new", "data.bak"};
+    const auto before = TreeOf(disk.dir.path(), backups);
+
+    for (int round = 0; round < 2; ++round) {
+        CSectInfo loaded;
+        loaded.Init(CSectInfo::kDefaultSects);
+        ASSERT_EQ(loaded.iLoadSects(disk.list.c_str()), 1 + round);
+        ASSERT_EQ(loaded.iLoadSects(disk.list.c_str(), disk.lock), 1 + round);
+        AddBox(loaded, "b" + std::to_string(round), 2, 1 + round);
+        ASSERT_EQ(loaded.iSaveSects(disk.list.c_str(), 1, disk.lock), 2 + round);
+    }
+    EXPECT_EQ(TreeOf(disk.dir.path(), backups), before);
+    EXPECT_EQ(before.size(), 3u * 4u + 2u) << "three folders of three files, a file and a folder";
+}
+
+TEST(StoreFiles, StaleStagingFolderIsRemovedOnlyWithItsMark) {
+    Disk disk;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 1, 0);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
+    const std::string staging = StagingFolderOf(disk.data);
+
+    // A save that wrote its whole set and then stopped: marked, so the locked load removes it.
+    fs::copy(disk.data, staging);
+    ASSERT_TRUE(HasSetMark(staging));
+    CSectInfo loaded;
+    loaded.Init(CSectInfo::kDefaultSects);
+    ASSERT_EQ(loaded.iLoadSects(disk.list.c_str()), 1);
+    EXPECT_TRUE(fs::exists(staging)) << "a load without the lock changes nothing";
+    ASSERT_EQ(loaded.iLoadSects(disk.list.c_str(), disk.lock), 1);
+    EXPECT_FALSE(fs::exists(staging));
+
+    // Without the mark (a save stopped while it wrote, or somebody's folder) it is never removed:
+    // the next save moves it out of its way, whole.
+    fs::create_directories(staging);
+    WriteFile(JoinPath(staging, "sectlist.ncm"), "half");
+    WriteFile(JoinPath(staging, "letter.txt"), "dear");
+    const auto unmarked = TreeOf(staging, {""});
+    ASSERT_EQ(loaded.iLoadSects(disk.list.c_str(), disk.lock), 1);
+    EXPECT_EQ(TreeOf(staging, {""}), unmarked);
+    ASSERT_EQ(loaded.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_EQ(TreeOf(KeptFolderOf(disk.data, 1), {""}), unmarked);
+    ASSERT_EQ(loaded.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
+    EXPECT_EQ(SiblingsOf(disk), (std::set<std::string>{"data", "data.tovalux-lock", "data.tovalux-kept-1"}));
 }
 
 TEST(StoreFiles, DataFolderThatIsALinkStaysALink) {
@@ -313,26 +422,32 @@ TEST(StoreFiles, DataFolderThatIsALinkStaysALink) {
     const std::string target = disk.dir.file("elsewhere");
     fs::create_directories(target);
     fs::create_directory_symlink("elsewhere", disk.data);  // relative, as users make them
+    disk.lock = LockOf(disk.data);  // now the link's target is the folder to lock
+    EXPECT_EQ(disk.lock.LockFile(), JoinPath(disk.dir.str(), "elsewhere.tovalux-lock"));
     CSectInfo store;
     store.Init(CSectInfo::kDefaultSects);
     AddBox(store, "a", 2, 0);
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
     AddBox(store, "b", 1, 1);
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 2);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 2);
     EXPECT_TRUE(fs::is_symlink(disk.data));
     EXPECT_EQ(ReadFile(JoinPath(target, "sectlist.ncm")).size(), 2 * sizeof(SectHeader));
     EXPECT_FALSE(fs::exists(StagingFolderOf(target)));
     EXPECT_FALSE(fs::exists(RetiredFolderOf(target)));
 
-    // A swap stopped between its renames leaves the link dangling; the load finishes it.
+    // A swap stopped between its renames leaves the link dangling: a load reads the staged set
+    // without changing anything, the locked load finishes the swap.
     AddBox(store, "c", 1, 2);
     store.SetSaveStepHook([](SaveStep step) { return step == SaveStep::kPromoteNew ? StepOutcome::kCrash : StepOutcome::kRun; });
-    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1), -1);
+    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), -1);
     EXPECT_FALSE(fs::exists(disk.data));
     CSectInfo loaded;
     loaded.Init(CSectInfo::kDefaultSects);
     EXPECT_EQ(loaded.iLoadSects(disk.list.c_str()), 3);
+    EXPECT_FALSE(fs::exists(disk.data));
+    EXPECT_EQ(loaded.iLoadSects(disk.list.c_str(), disk.lock), 3);
     EXPECT_TRUE(fs::is_symlink(disk.data));
+    EXPECT_TRUE(fs::exists(disk.data));
 }
 
 TEST(StoreFiles, SaveOfTheListAloneReplacesOnlyTheList) {
@@ -340,11 +455,11 @@ TEST(StoreFiles, SaveOfTheListAloneReplacesOnlyTheList) {
     CSectInfo store;
     store.Init(CSectInfo::kDefaultSects);
     AddBox(store, "a", 2, 0);
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 1);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
     const Bytes rows = ReadFile(disk.rowFile(0));
     store.SetSectName("renamed", 0);
     store.iStoreRow(0, MakeRow("extra.mkv", "/x", 9), -1);
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 0), 1);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 0, disk.lock), 1);
     EXPECT_EQ(ReadFile(disk.rowFile(0)), rows);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ReadFile(disk.list).data()) + 4), "renamed");
 }
@@ -356,8 +471,8 @@ TEST(StoreFiles, SaveRowFileAndLoadRowFileWorkOnTheDataFolder) {
     store.Init(CSectInfo::kDefaultSects);
     store.SetDataFolder(disk.data);
     const int box = AddBox(store, "a", 4, 0);
-    EXPECT_EQ(store.iSaveRowFile(box, 0), 4);
-    EXPECT_EQ(store.iSaveRowFile(box + 1, 1), -1);
+    EXPECT_EQ(store.iSaveRowFile(box, 0, disk.lock), 4);
+    EXPECT_EQ(store.iSaveRowFile(box + 1, 1, disk.lock), -1);
     store.iFreeSectRows(box);
     EXPECT_EQ(store.iLoadRowFile(box), 4);
     EXPECT_EQ(store.iLoadRowFile(box + 1), -1);
@@ -365,18 +480,22 @@ TEST(StoreFiles, SaveRowFileAndLoadRowFileWorkOnTheDataFolder) {
 }
 
 // Crash safety: an old set A is on disk; the store now holds set B, which renumbers the boxes.
-// A save that fails or stops at any step must leave A or B, whole, for the next load.
+// A save that fails or stops at any step must leave A or B, whole, for the next load, and the
+// other entries of data/ with it.
 class CrashSafeSave : public ::testing::TestWithParam<std::tuple<SaveStep, StepOutcome>> {};
 
 TEST_P(CrashSafeSave, NextLoadSeesTheWholeOldOrTheWholeNewSet) {
     const auto [failingStep, outcome] = GetParam();
     Disk disk;
+    const std::string note = JoinPath(JoinPath(disk.data, "notes"), "a.txt");
+    fs::create_directories(JoinPath(disk.data, "notes"));
+    WriteFile(note, "mine");
     CSectInfo store;
     store.Init(CSectInfo::kDefaultSects);
     AddBox(store, "a", 2, 0);
     AddBox(store, "b", 3, 1);
     AddBox(store, "c", 1, 2);
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 3);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 3);
     const auto oldSet = ImageOf(store);
 
     store.iDeleteSect(0);  // b and c move to ncrow000 and ncrow001
@@ -392,34 +511,52 @@ TEST_P(CrashSafeSave, NextLoadSeesTheWholeOldOrTheWholeNewSet) {
         if (step == SaveStep::kWriteRows && ++rowFilesSeen != 2) return StepOutcome::kRun;  // the second file
         return step == failingStep ? outcome : StepOutcome::kRun;
     });
-    const int result = store.iSaveSects(disk.list.c_str(), 1);
+    const int result = store.iSaveSects(disk.list.c_str(), 1, disk.lock);
 
-    // The swap is decided once the live folder has been renamed aside.
-    const bool newExpected = failingStep == SaveStep::kRemoveOld ||
-                             (failingStep == SaveStep::kPromoteNew && outcome == StepOutcome::kCrash);
-    if (failingStep == SaveStep::kRemoveOld) EXPECT_EQ(result, 3);
-    else EXPECT_EQ(result, -1);
+    // The swap is decided once the staged set has the live folder's name.
+    const bool promoted = failingStep == SaveStep::kCarryOthers || failingStep == SaveStep::kRemoveOld;
+    const bool newExpected = promoted || (failingStep == SaveStep::kPromoteNew && outcome == StepOutcome::kCrash);
+    EXPECT_EQ(result, promoted ? 3 : -1);
+    // A crash before the mark leaves a staging folder that is not the store's to delete.
+    const bool unmarkedLeft = outcome == StepOutcome::kCrash &&
+                              (failingStep == SaveStep::kWriteList || failingStep == SaveStep::kWriteRows ||
+                               failingStep == SaveStep::kSyncStaging || failingStep == SaveStep::kMarkStaging);
 
+    // A load without the lock reads the right set and changes nothing.
+    const auto stopped = TreeOf(disk.dir.path(), {""});
+    CSectInfo reader;
+    reader.Init(CSectInfo::kDefaultSects);
+    EXPECT_EQ(reader.iLoadSects(disk.list.c_str()), 3);
+    EXPECT_EQ(ImageOf(reader), newExpected ? newSet : oldSet);
+    EXPECT_EQ(TreeOf(disk.dir.path(), {""}), stopped);
+
+    // The lock's holder finishes or undoes the swap.
     CSectInfo loaded;
     loaded.Init(CSectInfo::kDefaultSects);
-    const int boxes = loaded.iLoadSects(disk.list.c_str());
+    EXPECT_EQ(loaded.iLoadSects(disk.list.c_str(), disk.lock), 3);
     EXPECT_EQ(ImageOf(loaded), newExpected ? newSet : oldSet);
-    EXPECT_EQ(boxes, 3);
-    EXPECT_FALSE(fs::exists(StagingFolderOf(disk.data))) << "the load cleans up";
+    EXPECT_EQ(ReadFile(note), Bytes({'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(fs::exists(StagingFolderOf(disk.data)), unmarkedLeft);
     EXPECT_FALSE(fs::exists(RetiredFolderOf(disk.data)));
 
-    // And the store can be saved normally afterwards.
+    // And the store can be saved normally afterwards; a staging folder without the mark is kept
+    // under another name.
     store.SetSaveStepHook(nullptr);
-    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1), 3);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 3);
     CSectInfo again;
     again.Init(CSectInfo::kDefaultSects);
     ASSERT_EQ(again.iLoadSects(disk.list.c_str()), 3);
     EXPECT_EQ(ImageOf(again), newSet);
+    EXPECT_EQ(ReadFile(note), Bytes({'m', 'i', 'n', 'e'}));
+    std::set<std::string> siblings = {"data", "data.tovalux-lock"};
+    if (unmarkedLeft) siblings.insert("data.tovalux-kept-1");
+    EXPECT_EQ(SiblingsOf(disk), siblings);
 }
 
 std::string CrashCaseName(const ::testing::TestParamInfo<std::tuple<SaveStep, StepOutcome>>& info) {
-    static const char* const kSteps[] = {"Recover",   "CreateStaging", "WriteList",  "WriteRows",
-                                         "SyncStaging", "RetireOld",   "PromoteNew", "RemoveOld"};
+    static const char* const kSteps[] = {"Recover",     "CreateStaging", "WriteList", "WriteRows",
+                                         "SyncStaging", "MarkStaging",   "MarkLive",  "RetireOld",
+                                         "PromoteNew",  "CarryOthers",   "RemoveOld"};
     const SaveStep step = std::get<0>(info.param);
     const StepOutcome outcome = std::get<1>(info.param);
     return std::string(kSteps[static_cast<int>(step)]) + (outcome == StepOutcome::kFail ? "_Fail" : "_Crash");
@@ -428,49 +565,98 @@ std::string CrashCaseName(const ::testing::TestParamInfo<std::tuple<SaveStep, St
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, CrashSafeSave,
     ::testing::Combine(::testing::Values(SaveStep::kRecover, SaveStep::kCreateStaging, SaveStep::kWriteList,
-                                         SaveStep::kWriteRows, SaveStep::kSyncStaging, SaveStep::kRetireOld,
-                                         SaveStep::kPromoteNew, SaveStep::kRemoveOld),
+                                         SaveStep::kWriteRows, SaveStep::kSyncStaging, SaveStep::kMarkStaging,
+                                         SaveStep::kMarkLive, SaveStep::kRetireOld, SaveStep::kPromoteNew,
+                                         SaveStep::kCarryOthers, SaveStep::kRemoveOld),
                        ::testing::Values(StepOutcome::kFail, StepOutcome::kCrash)),
     CrashCaseName);
 
+TEST(StoreFiles, FirstSaveOverAFolderWithoutTheMarkRetiresIt) {
+    // A data folder made by hand (or by an older build) has no mark: the save gives it one before
+    // it is renamed aside, so that it can be removed once the new set is in.
+    Disk disk;
+    fs::create_directories(disk.data);
+    WriteFile(JoinPath(disk.data, "keep.txt"), "k");
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 1, 0);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
+    EXPECT_TRUE(HasSetMark(disk.data));
+    EXPECT_EQ(ReadFile(JoinPath(disk.data, "keep.txt")), Bytes({'k'}));
+    EXPECT_EQ(SiblingsOf(disk), (std::set<std::string>{"data", "data.tovalux-lock"}));
+}
+
 TEST(StoreFilesRecovery, HalfDoneSwapsAreFinishedOrRolledBack) {
-    // Folder states a stopped save can leave, built by hand: which set the load must see.
+    // Folder states a stopped save can leave, built by hand: which set the loads must see.
+    enum Staged { kNone, kMarked, kUnmarked };
     struct Case {
         const char* what;
-        bool live, staged, retired;
-        const char* expected;  // name of the box the load finds; "" = nothing
+        bool live, retired;
+        Staged staged;
+        const char* expected;  // name of the box the load finds
+        bool stagingLeft;      // a folder without the mark stays where it is
     };
     const Case cases[] = {
-        {"unfinished staging beside the live folder", true, true, false, "old"},
-        {"stopped between the two renames", false, true, true, "new"},
-        {"old folder not yet removed", true, false, true, "new"},
-        {"only the retired folder", false, false, true, "old"},
+        {"a staged set that never swapped, beside the live folder", true, false, kMarked, "old", false},
+        {"stopped between the two renames", false, true, kMarked, "new", false},
+        {"old folder not yet removed", true, true, kNone, "new", false},
+        {"only the retired folder", false, true, kNone, "old", false},
+        {"retired folder and an unmarked one under the staging name", false, true, kUnmarked, "old", true},
+        {"unmarked folder under the staging name beside the live one", true, false, kUnmarked, "old", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Disk disk;
-        auto writeSet = [&](const std::string& folder, const char* name) {
+        auto writeSet = [&](const std::string& folder, const char* name, bool marked) {
             CSectInfo s;
             s.Init(CSectInfo::kDefaultSects);
             AddBox(s, name, 1, 0);
             const std::string scratch = disk.dir.file("scratch");
-            ASSERT_EQ(s.iSaveSects(JoinPath(scratch, "sectlist.ncm").c_str(), 1), 1);
+            const DataFolderLock scratchLock = LockOf(scratch);
+            ASSERT_EQ(s.iSaveSects(JoinPath(scratch, "sectlist.ncm").c_str(), 1, scratchLock), 1);
+            if (!marked) fs::remove(JoinPath(scratch, kSetMarkName));
             fs::rename(scratch, folder);
         };
         // "new" is live in the finished states, "old" otherwise.
         const bool liveIsNew = c.live && c.retired;
-        if (c.live) writeSet(disk.data, liveIsNew ? "new" : "old");
-        if (c.staged) writeSet(StagingFolderOf(disk.data), "new");
-        if (c.retired) writeSet(RetiredFolderOf(disk.data), "old");
+        if (c.live) writeSet(disk.data, liveIsNew ? "new" : "old", true);
+        if (c.staged != kNone) writeSet(StagingFolderOf(disk.data), "new", c.staged == kMarked);
+        if (c.retired) writeSet(RetiredFolderOf(disk.data), "old", true);
+
+        const auto stopped = TreeOf(disk.dir.path(), {""});
+        CSectInfo reader;
+        reader.Init(CSectInfo::kDefaultSects);
+        ASSERT_EQ(reader.iLoadSects(disk.list.c_str()), 1);
+        EXPECT_STREQ(reader.pGetSect(0)->sName, c.expected);
+        EXPECT_EQ(TreeOf(disk.dir.path(), {""}), stopped) << "a load without the lock changes nothing";
 
         CSectInfo loaded;
         loaded.Init(CSectInfo::kDefaultSects);
-        ASSERT_EQ(loaded.iLoadSects(disk.list.c_str()), 1);
+        ASSERT_EQ(loaded.iLoadSects(disk.list.c_str(), disk.lock), 1);
         EXPECT_STREQ(loaded.pGetSect(0)->sName, c.expected);
         EXPECT_TRUE(fs::is_directory(disk.data));
-        EXPECT_FALSE(fs::exists(StagingFolderOf(disk.data)));
+        EXPECT_EQ(fs::exists(StagingFolderOf(disk.data)), c.stagingLeft);
         EXPECT_FALSE(fs::exists(RetiredFolderOf(disk.data)));
     }
+}
+
+TEST(StoreFilesRecovery, SavesAndLoadsNeedTheLockOfTheirOwnFolder) {
+    Disk disk, other;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 1, 0);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 1);
+    const auto saved = TreeOf(disk.dir.path(), {""});
+
+    AddBox(store, "b", 1, 1);
+    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1, other.lock), -1);
+    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 0, other.lock), -1);
+    EXPECT_EQ(store.iSaveRowFile(0, 0, other.lock), -1);
+    EXPECT_EQ(store.iLoadSects(disk.list.c_str(), other.lock), -1);
+    DataFolderLock moved = std::move(disk.lock);
+    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), -1) << "a lock that was moved from proves nothing";
+    EXPECT_EQ(TreeOf(disk.dir.path(), {""}), saved);
+    EXPECT_EQ(store.iSaveSects(disk.list.c_str(), 1, moved), 2);
 }
 
 }  // namespace

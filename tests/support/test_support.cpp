@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +132,33 @@ CommandResult RunCommand(const std::string& command) {
     const Bytes err = ReadFile(errPath);
     r.err.assign(err.begin(), err.end());
     return r;
+}
+
+ChildProcess::ChildProcess(const std::function<bool()>& setUp) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::close(pipeEnds[0]);
+        const char answer = setUp() ? 'y' : 'n';
+        if (::write(pipeEnds[1], &answer, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(pipeEnds[1]);
+    char answer = 'n';
+    ready_ = ::read(pipeEnds[0], &answer, 1) == 1 && answer == 'y';
+    ::close(pipeEnds[0]);
+}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+void ChildProcess::Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 ByteBuilder& ByteBuilder::u8(uint8_t v) {

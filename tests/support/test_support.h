@@ -83,6 +83,23 @@ struct CommandResult {
 };
 CommandResult RunCommand(const std::string& command);
 
+// A forked child process that runs `setUp` (taking a lock, say), tells the parent whether that
+// worked and then sleeps until it is killed. The parent waits for that answer in the constructor.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::function<bool()>& setUp);
+    ~ChildProcess();  // kills and reaps a child still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    bool ready() const { return ready_; }  // setUp returned true
+    // Kills the child with SIGKILL, as a crash would end it, and reaps it.
+    void Kill();
+
+private:
+    int pid_ = -1;
+    bool ready_ = false;
+};
+
 // Builds binary fixtures byte by byte, so a test shows what it feeds in.
 class ByteBuilder {
 public:

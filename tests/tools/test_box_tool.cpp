@@ -4,18 +4,25 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/format_text.h"
+#include "store/data_folder_lock.h"
+#include "store/folder_swap.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
 
 namespace {
 
 using testing_support::ByteBuilder;
+using testing_support::ChildProcess;
 using testing_support::Bytes;
 using testing_support::FixturePath;
 using testing_support::ReadFile;
@@ -62,6 +69,14 @@ protected:
         fs::copy_file(FixturePath("mp4/aac_mono.m4a"), media + "/sub/song.m4a");
         WriteFile(media + "/readme.txt", "not media");
         return media;
+    }
+    // For a child process: takes the lock of data/ and keeps it for as long as the child lives.
+    std::function<bool()> HoldTheLock() const {
+        return [data = work.file("data")] {
+            static std::optional<DataFolderLock> held;
+            held = std::move(LockDataFolder(data, std::chrono::milliseconds(0)).lock);
+            return held.has_value();
+        };
     }
     TempDir work;
     TempDir capture;
@@ -158,11 +173,18 @@ TEST_F(BoxTool, StoreFilesSurviveALoadAndSaveUnchanged) {
     Box({"add", "B", "media/f1.ts"});
     Box({"refresh", "A"});
     const auto before = Snapshot(work.path());
-    ASSERT_EQ(before.size(), 3u);  // sectlist.ncm and two row files
+    ASSERT_EQ(before.size(), 5u);  // sectlist.ncm, two row files, the set's mark and the lock file
     // A rename there and back loads and saves the whole store twice.
     ASSERT_EQ(Box({"rename", "A", "Z"}).status, 0);
     ASSERT_EQ(Box({"rename", "Z", "A"}).status, 0);
-    EXPECT_EQ(Snapshot(work.path()), before);
+    // The mark names each saved set anew; the box files come back byte for byte.
+    auto after = Snapshot(work.path());
+    const std::string mark = (fs::path("data") / kSetMarkName).string();
+    EXPECT_NE(after.at(mark), before.at(mark));
+    after.erase(mark);
+    auto boxFiles = before;
+    boxFiles.erase(mark);
+    EXPECT_EQ(after, boxFiles);
 }
 
 TEST_F(BoxTool, ErrorsPrintOneLineExitNonZeroAndChangeNothing) {
@@ -213,6 +235,92 @@ TEST_F(BoxTool, FailedSaveIsReportedAndTheFolderIsLeftAlone) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("could not save"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(work.file("data")).size(), blocker.size());
+}
+
+// What a changing command says when another process holds data/.
+const char* const kInUse = "tovalux-box: the data folder data/ is in use by another process\n";
+
+TEST_F(BoxTool, WritersStartedTogetherKeepEveryChange) {
+    // Three writers at once, each a process of its own: two index runs into two boxes and a new
+    // box. Each loads, changes and saves the whole set; without the lock the last save wins.
+    constexpr int kFiles = 300;
+    for (const char* folder : {"m1", "m2"}) {
+        fs::create_directories(work.file(folder));
+        for (int i = 0; i < kFiles; ++i)
+            WriteFile(work.file(std::string(folder) + "/" + folder + "_" + std::to_string(i) + ".ts"),
+                      ByteBuilder().fill(188, 0x47).bytes());
+    }
+    ASSERT_EQ(Box({"new", "A"}).status, 0);
+    ASSERT_EQ(Box({"new", "B"}).status, 0);
+    const std::string tool = Quote(std::string(TOVALUX_BINARY_DIR) + "/tovalux-box");
+    auto writer = [&](const std::string& args, const std::string& name) {
+        return "(" + tool + " " + args + " >" + name + ".out 2>" + name + ".err; echo $? >" + name + ".status) & ";
+    };
+    const std::string together = "cd " + Quote(work.str()) + " || exit 1; " + writer("index A m1", "a") +
+                                 writer("index B m2", "b") + writer("new C", "c") + "wait";
+    ASSERT_EQ(testing_support::RunCommand(together).status, 0);
+
+    auto text = [&](const std::string& name) {
+        const Bytes bytes = ReadFile(work.file(name));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // Each writer either did its work or was told the folder is in use and changed nothing.
+    std::map<std::string, int> expectedRows;
+    for (const auto& [name, box, rows] : {std::tuple{"a", "A", kFiles}, std::tuple{"b", "B", kFiles}, std::tuple{"c", "C", 0}}) {
+        SCOPED_TRACE(name);
+        const bool done = text(std::string(name) + ".status") == "0\n";
+        if (!done) {
+            EXPECT_EQ(text(std::string(name) + ".err"), kInUse);
+        }
+        if (done || std::string(box) != "C") expectedRows[box] = done ? rows : 0;
+    }
+    std::string expectedList;
+    int line = 0;
+    for (const auto& [box, rows] : expectedRows) {
+        const RunResult shown = Box({"show", box});
+        EXPECT_EQ(shown.lines().size(), static_cast<std::size_t>(rows)) << box;
+        expectedList += std::to_string(line++) + "\t" + box + "\t" + std::to_string(rows) + "\t";
+        expectedList += rows ? FormatSize(int64_t{188} * rows) + "\n" : "\n";
+    }
+    EXPECT_EQ(Box({"list"}).out, expectedList);
+}
+
+TEST_F(BoxTool, WriterIsRefusedWhileAnotherProcessHoldsTheLockAndReadersAreNot) {
+    MakeMedia();
+    ASSERT_EQ(Box({"new", "A"}).status, 0);
+    ASSERT_EQ(Box({"index", "A", "media"}).status, 0);
+    const auto before = Snapshot(work.path());
+    // Another process (the program, say) holds the lock for as long as it runs.
+    ChildProcess holder(HoldTheLock());
+    ASSERT_TRUE(holder.ready());
+
+    const RunResult refused = Box({"new", "B"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.err, kInUse);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(Snapshot(work.path()), before);
+    // Reading takes no lock.
+    EXPECT_EQ(Box({"list"}).out, "0\tA\t5\t33KB\n");
+    EXPECT_EQ(Box({"show", "A"}).lines().size(), 5u);
+
+    // Killed as a crash would end it, the holder lets go: the next writer goes ahead.
+    holder.Kill();
+    const RunResult after = Box({"new", "B"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(Box({"list"}).out, "0\tA\t5\t33KB\n1\tB\t0\t\n");
+}
+
+TEST_F(BoxTool, WaitingWriterGoesAheadWhenTheHolderDies) {
+    ASSERT_EQ(Box({"new", "A"}).status, 0);
+    ChildProcess holder(HoldTheLock());
+    ASSERT_TRUE(holder.ready());
+    RunResult waited;
+    std::thread writer([&] { waited = Box({"rename", "A", "Z"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well inside the writer's wait
+    holder.Kill();
+    writer.join();
+    EXPECT_EQ(waited.status, 0) << waited.err;
+    EXPECT_EQ(Box({"list"}).out, "0\tZ\t0\t\n");
 }
 
 TEST_F(BoxTool, HelpGoesToStandardOutput) {

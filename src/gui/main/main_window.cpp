@@ -50,6 +50,9 @@ private:
 }  // namespace
 
 CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_options(std::move(options)) {
+    m_lock = std::move(m_options.lock);
+    m_options.lock.reset();
+    if (!m_lock) m_lock = std::move(LockDataFolder(m_options.dataFolder, std::chrono::milliseconds(0)).lock);
     // Settings first: the window is placed from them.
     LoadMainSettings(m_options.settings, m_settings);
     DebugLog(nullptr, "After :RegvRead");

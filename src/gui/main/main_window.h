@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "gui/skin/flat_dialog.h"
 #include "index/index_sinks.h"
 #include "settings/main_settings.h"
+#include "store/data_folder_lock.h"
 #include "store/sect_info.h"
 
 class CIndexRunner;
@@ -47,6 +49,8 @@ public:
     struct Options {
         SettingsRoot settings = SettingsRoot::User();
         std::string dataFolder = "data";  // where sectlist.ncm and the row files live
+        // The data folder's lock, when the caller took it already; else the window tries.
+        std::optional<DataFolderLock> lock;
     };
 
     explicit CMainDLG(Options options, QWidget* parent = nullptr);
@@ -58,7 +62,6 @@ public:
     CMediaListView* ListView() const { return m_list; }
     CLeftPan* Pane() const { return m_pane; }
     MainSettings& Settings() { return m_settings; }
-    std::string ListFilePath() const;
     // Questions and messages go through this (tests answer them).
     void SetPrompt(IUserPrompt* prompt) { m_prompt = prompt; }
     IUserPrompt* Prompt() const { return m_prompt; }
@@ -87,6 +90,8 @@ public:
     void AfterBoxSwitch() override;
     void RunCommand(int id) override { OnCommand(id); }
     void ReportSaveFailure() override;
+    std::string ListFilePath() const override;
+    const DataFolderLock* DataLock() const override { return m_lock ? &*m_lock : nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,6 +114,7 @@ private:
     bool SaveOnClose();
 
     Options m_options;
+    std::optional<DataFolderLock> m_lock;  // held while the window lives: no other writer meanwhile
     MainSettings m_settings;
     CSectInfo m_obSectInfo;
     CListDocument m_document{m_obSectInfo};

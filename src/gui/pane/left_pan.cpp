@@ -20,6 +20,7 @@
 #include "gui/skin/skin_colors.h"
 #include "gui/skin/ui_font.h"
 #include "platform/paths.h"
+#include "store/data_folder_lock.h"
 #include "store/sect_info.h"
 
 namespace {
@@ -174,7 +175,7 @@ void CLeftPan::OnBoxSelected() {
 int CLeftPan::LoadBoxes(const char* path) {
     m_host.SetBusyCursor(true);
     m_list->clear();
-    const int result = m_model.LoadBoxes(path);
+    const int result = m_model.LoadBoxes(path, m_host.DataLock());
     DebugLog(nullptr, "m_pMainDLG->m_obSectInfo.iGetSectCount():%d", m_host.Store().iGetSectCount());
     for (int line = 0; line < m_model.iGetLineCount(); ++line) m_list->addItem(LineText(line));
     ResizeList();
@@ -189,14 +190,16 @@ int CLeftPan::LoadBoxes(const char* path) {
 
 int CLeftPan::SaveBoxes(const char* path, int withRows) {
     if (m_model.iGetLineCount() == 0) return 0;
+    const DataFolderLock* lock = m_host.DataLock();
+    if (!lock) return -1;  // another process holds the data folder
     m_host.SetBusyCursor(true);
-    const int result = m_model.SaveBoxes(path, withRows);
+    const int result = m_model.SaveBoxes(path, withRows, *lock);
     m_host.SetBusyCursor(false);
     return result;
 }
 
 void CLeftPan::SaveData() {
-    const std::string path = JoinPath("data", "sectlist.ncm");
+    const std::string path = m_host.ListFilePath();
     if (SaveBoxes(path.c_str(), 1) == -1) m_host.ReportSaveFailure();
 }
 

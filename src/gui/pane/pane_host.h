@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "platform/paths.h"
+
 class CSectInfo;
+class DataFolderLock;
 class CListDocument;
 
 class PaneHost {
@@ -26,4 +29,9 @@ public:
     virtual void RunCommand(int id) = 0;
     // A save failed: the window tells the person (the store's files on disk are as before).
     virtual void ReportSaveFailure() = 0;
+    // The box list file the pane loads and saves.
+    virtual std::string ListFilePath() const { return JoinPath("data", "sectlist.ncm"); }
+    // The data folder's lock, held while the program runs; null when it is not held (then
+    // nothing can be saved).
+    virtual const DataFolderLock* DataLock() const = 0;
 };

@@ -26,6 +26,7 @@ public:
     void AfterBoxSwitch() override {}
     void RunCommand(int) override {}
     void ReportSaveFailure() override {}
+    const DataFolderLock* DataLock() const override { return nullptr; }  // the shot saves nothing
 
 private:
     CSectInfo m_store;

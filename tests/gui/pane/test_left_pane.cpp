@@ -23,6 +23,7 @@
 #include "gui/pane/pane_host.h"
 #include "gui/pane/sel_list_ctrl.h"
 #include "platform/paths.h"
+#include "store/data_folder_lock.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
 
@@ -50,8 +51,19 @@ public:
         if (id >= cmd::kSortFolderName && id <= cmd::kSortSelectedTop) doc.SortByMenu(static_cast<MenuSort>(id));
     }
     void ReportSaveFailure() override { ++saveFailures; }
+    std::string ListFilePath() const override { return listPath; }
+    const DataFolderLock* DataLock() const override { return lock ? &*lock : nullptr; }
+    // Takes the lock of the data folder the pane saves to, as the program does at start.
+    void UseDataFolder(const std::string& dataFolder) {
+        lock.reset();
+        listPath = JoinPath(dataFolder, "sectlist.ncm");
+        lock = std::move(LockDataFolder(dataFolder, std::chrono::milliseconds(0)).lock);
+        ASSERT_TRUE(lock.has_value());
+    }
 
     CSectInfo store;
+    std::string listPath = JoinPath("data", "sectlist.ncm");
+    std::optional<DataFolderLock> lock;
     CListDocument doc;
     bool busy = false;
     std::vector<bool> busyCursor;
@@ -304,6 +316,7 @@ TEST_F(LeftPaneTest, ARestartListsTheBoxesInPaneOrder) {
 
     TempDir dir;
     const std::string path = JoinPath(JoinPath(dir.str(), "data"), "sectlist.ncm");
+    host.UseDataFolder(JoinPath(dir.str(), "data"));
     host.busyCursor.clear();
     EXPECT_EQ(pane->SaveBoxes(path.c_str(), 1), 3);
     EXPECT_EQ(host.busyCursor, (std::vector<bool>{true, false}));
@@ -325,6 +338,7 @@ TEST_F(LeftPaneTest, SaveKeyWritesTheDataFolderAndReportsAFailedSave) {
     TempDir dir;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.str())));
+    host.UseDataFolder("data");
     ASSERT_EQ(AddNamedBox(QStringLiteral("가")), 0);
     QTest::keyClick(List(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "sectlist.ncm"));
