@@ -40,18 +40,26 @@ Bytes Mdhd(uint32_t timescale, uint32_t duration) {
     return Atom("mdhd", ByteBuilder().be32(0).be32(0).be32(0).be32(timescale).be32(duration).be16(0x55C4).be16(0));
 }
 
-Bytes Tkhd(uint32_t trackId, uint32_t width = 0, uint32_t height = 0) {
-    // Width and height are 16.16 fixed point at offsets 76 and 80.
-    return Atom("tkhd", ByteBuilder()
-                            .be32(3)
-                            .be32(0)
-                            .be32(0)
-                            .be32(trackId)
-                            .be32(0)
-                            .be32(0)
-                            .zeros(8 + 4 + 4 + 36)
-                            .be32(width << 16)
-                            .be32(height << 16));
+// Version 1 headers: 64-bit creation and modification times, then the timescale and a 64-bit
+// duration.
+Bytes MvhdV1(uint32_t timescale, uint64_t duration) {
+    return Atom("mvhd", ByteBuilder().u8(1).be24(0).be64(0).be64(0).be32(timescale).be64(duration).zeros(80));
+}
+
+Bytes MdhdV1(uint32_t timescale, uint64_t duration) {
+    return Atom("mdhd", ByteBuilder().u8(1).be24(0).be64(0).be64(0).be32(timescale).be64(duration).be16(0x55C4).be16(0));
+}
+
+// Width and height are 16.16 fixed point at offsets 76 and 80; version 1 widens the times and the
+// duration to 64 bits, which moves them to 88 and 92.
+Bytes Tkhd(uint32_t trackId, uint32_t width = 0, uint32_t height = 0, bool version1 = false) {
+    ByteBuilder b;
+    b.u8(version1 ? 1 : 0).be24(3);
+    if (version1)
+        b.be64(0).be64(0).be32(trackId).be32(0).be64(0);
+    else
+        b.be32(0).be32(0).be32(trackId).be32(0).be32(0);
+    return Atom("tkhd", b.zeros(8 + 4 + 4 + 36).be32(width << 16).be32(height << 16));
 }
 
 Bytes Hdlr(std::string_view handler, std::string_view component = std::string_view("\0\0\0\0", 4)) {
@@ -206,6 +214,40 @@ TEST(QuicktimeWalk, MovieHeaderWinsAndMediaHeaderFillsShortDurations) {
         const Parsed p = Parse(Cat({Atom("moov", Cat({Mvhd(c.movieScale, c.movieDuration), track})), Mdat()}));
         EXPECT_EQ(p.r.iDuration, c.expected) << c.what;
     }
+}
+
+// Version 1 movie and media headers (long recordings, audiobooks): the timescale and a 64-bit
+// duration 12 bytes further on than in version 0.
+TEST(QuicktimeWalk, VersionOneHeadersHave64BitTimes) {
+    const Bytes mdhd0 = Mdhd(44100, 441000);  // 10 s
+    struct Case {
+        const char* what;
+        Bytes mvhd, mdhd;
+        int expected;
+    } cases[] = {
+        {"version 1 movie header, 2 hours", MvhdV1(1000, 7200000), mdhd0, 7200},
+        {"a duration beyond 32 bits", MvhdV1(1000, 5000000000), mdhd0, 5000000},
+        {"seconds beyond 32 bits are held", MvhdV1(1, uint64_t{1} << 40), mdhd0, 2147483647},
+        {"version 1 media header fills in", Mvhd(1000, 500), MdhdV1(48000, 48000ull * 40000), 40000},
+        {"both version 1", MvhdV1(600, 600ull * 90000), MdhdV1(44100, 44100ull * 89999), 90000},
+        {"a version 1 movie header too short for its fields", Atom("mvhd", ByteBuilder().u8(1).zeros(27)), mdhd0, 10},
+    };
+    for (const Case& c : cases) {
+        const Bytes track = Trak(Tkhd(1), c.mdhd, Hdlr("soun"), Stsd({AudioEntry("sowt", 0, 2, 44100)}));
+        const Parsed p = Parse(Cat({Atom("moov", Cat({c.mvhd, track})), Mdat()}));
+        EXPECT_EQ(p.r.iDuration, c.expected) << c.what;
+    }
+}
+
+TEST(QuicktimeWalk, VersionOneTrackHeaderGivesThePictureSize) {
+    const Bytes track = Trak(Tkhd(1, 1920, 1080, true), MdhdV1(90000, 90000ull * 60), Hdlr("vide"),
+                             Stsd({VideoEntry("avc1", 0)}), Stts({{1500, 3600}}));
+    const Parsed p = Parse(Atom("moov", Cat({MvhdV1(1000, 60000), track})));
+    EXPECT_EQ(p.r.iDuration, 60);
+    EXPECT_DOUBLE_EQ(p.r.dFrameRate, 25.0);
+    ASSERT_TRUE(p.r.pVideo);
+    EXPECT_EQ(p.r.pVideo->i_val0, 1920);
+    EXPECT_EQ(p.r.pVideo->i_val1, 1080);
 }
 
 TEST(QuicktimeWalk, LargestTrackHeaderSizeWins) {
@@ -651,6 +693,10 @@ TEST(QuicktimeRealFiles, FieldsMatchFfprobe) {
         {"gst_streamable.mov", kMediaM4v, 3, 10, "(none)", 0, 0, "avc1", 64, 48},
         // ffprobe: 1.28 s; QuickTime sound description version 1 with its esds after the extra fields.
         {"gst_aac_only.mov", kMediaM4a, 1, 0, "mp4a", 48000, 2, "(none)", 0, 0},
+        // Version 1 movie, media and track headers. ffprobe: 6037188.232 s, AAC mono 44.1 kHz.
+        {"v1_headers_audio.m4a", kMediaM4a, 6037188, 0, "mp4a", 44100, 1, "(none)", 0, 0},
+        // ffprobe: 5000000 s, 64x48; five pictures over that time.
+        {"v1_headers_mjpeg.mp4", kMediaM4v, 5000000, 5.0 / 5000000, "(none)", 0, 0, "mp4v", 64, 48},
     };
     for (const Case& c : cases) {
         const std::string path = FixturePath(std::string("mp4/") + c.name);
