@@ -50,8 +50,11 @@ int64_t LongestFreeFormatFrame(const MpegFrameShape& first) {
 
 bool FreeFormatFollowed(FrameWindow& window, int64_t offset, const MpegFrameShape& first) {
     const int64_t slot = first.layer == 1 ? 4 : 1;
-    const std::span<const uint8_t> bytes = window.at(offset, static_cast<std::size_t>(LongestFreeFormatFrame(first) + 4));
-    for (std::size_t spacing = 4; spacing + 4 <= bytes.size(); ++spacing) {
+    const std::size_t reach = static_cast<std::size_t>(LongestFreeFormatFrame(first) + 4);
+    for (std::size_t spacing = 4;; ++spacing) {
+        // Taken anew each time: looking for the third header may grow the window, which moves its bytes.
+        const std::span<const uint8_t> bytes = window.at(offset, reach);
+        if (spacing + 4 > bytes.size()) break;
         const void* ff = std::memchr(bytes.data() + spacing, 0xFF, bytes.size() - spacing - 3);
         if (!ff) break;
         spacing = static_cast<std::size_t>(static_cast<const uint8_t*>(ff) - bytes.data());

@@ -383,6 +383,20 @@ TEST(MpegAudioSearch, FreeFormatNeedsTwoMoreHeadersAtOneSpacing) {
     }
 }
 
+// The window reads the file in growing steps: 2048 bytes, then 4096 for the longest free-format
+// frame after the candidate. Looking for a third header at 4120 after the one at 2060 grows it
+// again (which moves its bytes) before the spacing 2080 is tried and confirmed at 4160.
+TEST(MpegAudioSearch, FreeFormatSearchGoesOnAfterTheWindowGrows) {
+    const Header free = {0xFF, 0xFB, 0x00, 0x00};
+    Bytes bytes(9000, 0);
+    for (const std::size_t at : {0, 2060, 2080, 4160}) Put(bytes, at, Frame(free, 4));
+    int found = 0;
+    const MpegAudioInfo info = Search(bytes, 0, &found);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(info.frameOffset, 0);
+    EXPECT_EQ(info.headerBitRate, -1);
+}
+
 TEST(MpegAudioVbr, XingAverageUsesSamplesPerFrame) {
     // Expected: (bytes - the tag frame) * 8 / (frames * samples per frame / sample rate).
     struct Case {
