@@ -66,8 +66,11 @@ struct MpegAudioInfo {
 constexpr int64_t kMpegSyncWindow = 131072;
 // Bytes one header decode looks at (the header and what a Xing, VBRI or LAME tag needs).
 constexpr std::size_t kMpegHeaderBuffer = 226;
-// Room past the search window for the last candidate's decode and the frame that must follow it.
-constexpr int64_t kMpegWindowSlack = 16384;
+// The largest free-format frame looked through for the headers that follow it.
+constexpr int64_t kMaxFreeFrame = 12288;
+// Room past the search window for the last candidate's decode and the frames that must follow it
+// (two free-format frames at most).
+constexpr int64_t kMpegWindowSlack = 2 * (kMaxFreeFrame + 4) + 4;
 
 // Decodes the header at a file offset into `info` (and any Xing/Info, VBRI or LAME tag in its
 // frame); 1 for a valid frame header, 0 otherwise with info.error set.

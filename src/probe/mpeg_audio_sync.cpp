@@ -14,8 +14,6 @@ namespace {
 
 // Enough for a first frame, its Xing or VBRI tag and the next header in nearly every stream.
 constexpr std::size_t kFirstRead = 2048;
-// The largest free-format frame looked through for the header that follows it.
-constexpr int64_t kMaxFreeFrame = 12288;
 constexpr int kId3v1Size = 128;
 
 template <typename... Args>
@@ -30,15 +28,40 @@ bool HeaderAt(FrameWindow& window, int64_t offset, MpegFrameShape& shape) {
     return bytes.size() == 4 && DecodeMpegFrameShape(bytes.first<4>(), shape);
 }
 
-// A free-format frame gives no length, so look for the next header of the same free-format
-// stream within the largest such frame.
+// A free-format header states no frame length, and the bytes FF Fx 0y are common in other data
+// (padding runs before a start code, AAC or DTS payloads). So the spacing to the next header of
+// the same free-format stream is taken as the frame length, and two more headers must follow at
+// that spacing, give or take the padding slot, before the candidate counts.
+bool SameFreeFormatStream(std::span<const uint8_t> bytes, const MpegFrameShape& first) {
+    if (bytes.size() < 4 || bytes[0] != 0xFF) return false;
+    MpegFrameShape next;
+    return DecodeMpegFrameShape(bytes.first<4>(), next) && next.bitRate < 0 && first.SameStream(next) &&
+           next.channelMode == first.channelMode;
+}
+
+// The longest free-format frame of a stream: encoders go up to twice the top rate of the layer's
+// table (LAME's 640 kbit/s for MPEG-1 Layer III). A longer spacing is a repeating pattern in some
+// other data, such as identical DTS frames of a steady tone.
+int64_t LongestFreeFormatFrame(const MpegFrameShape& first) {
+    const int topRate = MpegBitRate(first.versionTenths, first.layer, 14);
+    const int longest = MpegFrameLength(first.versionTenths, first.layer, 2 * topRate, first.sampleRate, 1);
+    return std::min<int64_t>(longest, kMaxFreeFrame);
+}
+
 bool FreeFormatFollowed(FrameWindow& window, int64_t offset, const MpegFrameShape& first) {
-    const std::span<const uint8_t> bytes = window.at(offset, static_cast<std::size_t>(kMaxFreeFrame + 4));
-    for (std::size_t j = 4; j + 4 <= bytes.size(); ++j) {
-        if (bytes[j] != 0xFF) continue;
-        MpegFrameShape next;
-        if (DecodeMpegFrameShape(bytes.subspan(j).first<4>(), next) && next.bitRate < 0 && first.SameStream(next))
-            return true;
+    const int64_t slot = first.layer == 1 ? 4 : 1;
+    const std::size_t reach = static_cast<std::size_t>(LongestFreeFormatFrame(first) + 4);
+    for (std::size_t spacing = 4;; ++spacing) {
+        // Taken anew each time: looking for the third header may grow the window, which moves its bytes.
+        const std::span<const uint8_t> bytes = window.at(offset, reach);
+        if (spacing + 4 > bytes.size()) break;
+        const void* ff = std::memchr(bytes.data() + spacing, 0xFF, bytes.size() - spacing - 3);
+        if (!ff) break;
+        spacing = static_cast<std::size_t>(static_cast<const uint8_t*>(ff) - bytes.data());
+        if (!SameFreeFormatStream(bytes.subspan(spacing), first)) continue;
+        const int64_t second = offset + static_cast<int64_t>(spacing);
+        for (const int64_t delta : {int64_t{0}, -slot, slot})
+            if (SameFreeFormatStream(window.at(second + static_cast<int64_t>(spacing) + delta, 4), first)) return true;
     }
     return false;
 }

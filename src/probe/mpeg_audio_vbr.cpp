@@ -107,9 +107,13 @@ void ReadVbrTags(std::span<const uint8_t, kMpegHeaderBuffer> frame, MpegAudioInf
     const uint32_t flags = Be32At(frame, tag + 4);
     const uint32_t frames = (flags & 1) ? Be32At(frame, tag + 8) : 0;
     const uint32_t bytes = (flags & 2) ? Be32At(frame, tag + 12) : 0;
-    if (frames > 0 && bytes > 0) {
-        info.audioBitRate = AverageBitRate(bytes, frames, samplesPerFrame, info.sampleRate);
-        info.frameLength = static_cast<int>(std::min<uint32_t>(bytes / frames, 2147483647u));
+    // The byte count includes the frame that carries the tag, the frame count does not: the
+    // average is over the frames that follow it.
+    const uint32_t tagFrame = info.frameLength > 0 ? static_cast<uint32_t>(info.frameLength) : 0;
+    if (frames > 0 && bytes > tagFrame) {
+        const uint32_t audioBytes = bytes - tagFrame;
+        info.audioBitRate = AverageBitRate(audioBytes, frames, samplesPerFrame, info.sampleRate);
+        info.frameLength = static_cast<int>(std::min<uint32_t>(audioBytes / frames, 2147483647u));
     }
 
     if (!BytesAre(frame, tag + 120, "LAME")) return;

@@ -24,6 +24,11 @@ constexpr const char* kProbeLog = nullptr;  // silent diagnostics
 
 // Bytes examined at the start of the stream, and at its end for the last pack header.
 constexpr std::size_t kHeadBytes = 100000;
+// How far from the start of the stream an audio packet is looked for when the head holds video
+// but no audio (DVD muxers often start the audio 100-200 KB in), and the overlap of the steps, so
+// that a packet header cut by the end of one step is whole in the next.
+constexpr int64_t kAudioSearchBytes = 1024 * 1024;
+constexpr std::size_t kAudioSearchOverlap = 512;
 constexpr std::size_t kCheckFirstBytes = 8192;
 constexpr std::size_t kTailBytes = 32 * 1024;
 
@@ -207,15 +212,38 @@ bool ReadAc3Audio(std::span<const uint8_t> bytes, const PesPayload& payload, Med
 
 // Reads the first audio stream, MPEG audio or AC-3, whichever comes first; true when one was
 // described.
-bool ReadFirstAudio(std::FILE* file, MediaProbeResult* result, std::span<const uint8_t> head, int64_t headOffset,
-                    int64_t fileLength) {
-    const AudioPackets packets = FindAudioPackets(head);
+bool ReadFirstAudio(std::FILE* file, MediaProbeResult* result, const AudioPackets& packets,
+                    std::span<const uint8_t> head, int64_t headOffset, int64_t fileLength) {
     const bool ac3First = packets.ac3 && (!packets.mpeg || packets.ac3Offset < packets.mpegOffset);
     if (ac3First && ReadAc3Audio(head, *packets.ac3, result)) return true;
     if (packets.mpeg && (ReadJoinedMpegAudio(head, packets.mpegOffset, headOffset, fileLength, result) ||
                          ReadMpegAudio(file, result, headOffset + static_cast<int64_t>(packets.mpeg->begin))))
         return true;
     return !ac3First && packets.ac3 && ReadAc3Audio(head, *packets.ac3, result);
+}
+
+// The head held video but no audio packet: steps on through the first MiB of the stream, one
+// bounded read at a time, and reads the first audio found there from a block that starts at its
+// packet.
+bool ReadLateAudio(std::FILE* file, MediaProbeResult* result, int64_t headOffset, std::size_t headSize,
+                   int64_t fileLength) {
+    const int64_t searchEnd = std::min(fileLength, headOffset + kAudioSearchBytes);
+    int64_t at = headOffset + static_cast<int64_t>(headSize) - static_cast<int64_t>(kAudioSearchOverlap);
+    while (at < searchEnd - static_cast<int64_t>(kAudioSearchOverlap)) {
+        const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(kHeadBytes, searchEnd - at));
+        const std::vector<uint8_t> step = ReadBlock(file, at, want);
+        const AudioPackets packets = FindAudioPackets(step);
+        if (packets.mpeg || packets.ac3) {
+            const std::size_t first = std::min(packets.mpeg ? packets.mpegOffset : step.size(),
+                                               packets.ac3 ? packets.ac3Offset : step.size());
+            const int64_t packetAt = at + static_cast<int64_t>(first);
+            const std::vector<uint8_t> block = ReadBlock(file, packetAt, kHeadBytes);
+            return ReadFirstAudio(file, result, FindAudioPackets(block), block, packetAt, fileLength);
+        }
+        if (step.size() < want) return false;
+        at += static_cast<int64_t>(step.size() - kAudioSearchOverlap);
+    }
+    return false;
 }
 
 // Seconds between the first pack header of the head and the last one within the tail, or
@@ -321,7 +349,11 @@ int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly) {
 
     // The multiplexing estimate; kept when the stream clock cannot be read at both ends. Without
     // both rates there is no overall rate (the audio reader's own figure is not one).
-    const bool audioFound = ReadFirstAudio(file, result, bytes, headOffset, fileLength);
+    bool audioFound = false;
+    if (const AudioPackets packets = FindAudioPackets(bytes); packets.mpeg || packets.ac3)
+        audioFound = ReadFirstAudio(file, result, packets, bytes, headOffset, fileLength);
+    else if (head.size() == kHeadBytes)
+        audioFound = ReadLateAudio(file, result, headOffset, head.size(), fileLength);
     result->iBitrate = 0;
     if (audioFound && result->pAudio && result->pAudio->i_val1 > 0 && videoBitRate > 0) {
         const int64_t audioBitRate = int64_t{result->pAudio->i_val1} * 1000;

@@ -2,6 +2,8 @@
 // headers and the time-to-sample table.
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
 
 #include "diag/debug_log.h"
 #include "probe/quicktime_fragments.h"
@@ -26,6 +28,27 @@ uint32_t Be32At(AtomBytes payload, std::size_t offset) {
 
 // The header atoms' version byte: version 1 widens the times before the timescale to 64 bits.
 bool IsVersion1(AtomBytes payload) { return !payload.empty() && payload[0] == 1; }
+
+// The time scale and duration of a movie or media header: after the version and flags and the
+// creation and modification times, 32-bit in version 0; in version 1 the times are 64-bit, and so
+// is the duration.
+struct HeaderTimes {
+    uint32_t timescale = 0;
+    uint64_t duration = 0;
+};
+
+std::optional<HeaderTimes> ReadHeaderTimes(AtomBytes payload) {
+    if (IsVersion1(payload)) {
+        if (payload.size() < 32) return std::nullopt;
+        return HeaderTimes{Be32At(payload, 20), ReadBigEndian64(payload.data() + 24, 8)};
+    }
+    if (payload.size() < 20) return std::nullopt;
+    return HeaderTimes{Be32At(payload, 12), Be32At(payload, 16)};
+}
+
+int32_t WholeSeconds(const HeaderTimes& t) {
+    return static_cast<int32_t>(std::min<uint64_t>(t.duration / t.timescale, std::numeric_limits<int32_t>::max()));
+}
 
 // The kind named by the handler directly inside the track's "mdia".
 QuicktimeTrackKind TrackKindOf(AtomBytes trak) {
@@ -69,37 +92,36 @@ int ParseTrack(QuicktimeWalk& walk, AtomBytes payload, int64_t offset) {
 }
 
 void ReadMovieHeader(QuicktimeWalk& walk, AtomBytes payload) {
-    if (payload.size() < 20) return;
-    const uint32_t timescale = Be32At(payload, 12);
-    const uint32_t duration = Be32At(payload, 16);
-    if (timescale > 0) {
-        walk.result->iDuration = static_cast<int32_t>(duration / timescale);
-        if (duration > 0) walk.headerDuration = true;
-    }
-    walk.movieTimescale = IsVersion1(payload) ? Be32At(payload, 20) : timescale;
+    const std::optional<HeaderTimes> times = ReadHeaderTimes(payload);
+    if (!times) return;
+    walk.movieTimescale = times->timescale;
+    if (times->timescale == 0) return;
+    walk.result->iDuration = WholeSeconds(*times);
+    if (times->duration > 0) walk.headerDuration = true;
 }
 
 void ReadMediaHeader(QuicktimeWalk& walk, AtomBytes payload) {
-    if (payload.size() < 20) return;
+    const std::optional<HeaderTimes> times = ReadHeaderTimes(payload);
+    if (!times) return;
     QuicktimeTrack& track = walk.Current();
-    track.timescale = IsVersion1(payload) ? Be32At(payload, 20) : Be32At(payload, 12);
-    if (track.kind == QuicktimeTrackKind::kOther) return;
-    const uint32_t timescale = Be32At(payload, 12);
-    const uint32_t duration = Be32At(payload, 16);
-    if (timescale == 0) return;
-    if (duration > 0) walk.headerDuration = true;
+    track.timescale = times->timescale;
+    if (track.kind == QuicktimeTrackKind::kOther || times->timescale == 0) return;
+    if (times->duration > 0) walk.headerDuration = true;
     // The movie header wins; a media header only fills in a duration under 2 seconds.
-    if (walk.result->iDuration == 0 || walk.result->iDuration == 1)
-        walk.result->iDuration = static_cast<int32_t>(duration / timescale);
+    if (walk.result->iDuration == 0 || walk.result->iDuration == 1) walk.result->iDuration = WholeSeconds(*times);
 }
 
 void ReadTrackHeader(QuicktimeWalk& walk, AtomBytes payload) {
     QuicktimeTrack& track = walk.Current();
-    track.trackId = IsVersion1(payload) ? Be32At(payload, 20) : Be32At(payload, 12);
-    if (track.kind == QuicktimeTrackKind::kOther || payload.size() < 84) return;
+    const bool version1 = IsVersion1(payload);
+    track.trackId = Be32At(payload, version1 ? 20 : 12);
+    // Version 1 widens the two times before the track ID and the duration after it, so the
+    // picture size sits 12 bytes further on.
+    const std::size_t sizeAt = version1 ? 88 : 76;
+    if (track.kind == QuicktimeTrackKind::kOther || payload.size() < sizeAt + 8) return;
     // 16.16 fixed point; the integer part is the size in pixels.
-    const int32_t width = static_cast<int32_t>(Be32At(payload, 76) >> 16);
-    const int32_t height = static_cast<int32_t>(Be32At(payload, 80) >> 16);
+    const int32_t width = static_cast<int32_t>(Be32At(payload, sizeAt) >> 16);
+    const int32_t height = static_cast<int32_t>(Be32At(payload, sizeAt + 4) >> 16);
     if (width <= 0 || height <= 0) return;
     MediaStreamInfo& video = walk.result->Video();
     video.i_val0 = std::max(video.i_val0, width);

@@ -1,5 +1,8 @@
 #include "probe/quicktime_sample_entry.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -50,19 +53,52 @@ std::optional<AtomBytes> FindEsds(AtomBytes entry) {
     return esds;
 }
 
-void ReadAudioEntry(MediaProbeResult& result, AtomBytes entry, std::string_view format) {
+// Rates at which audio is sampled. A sound track whose media timescale is one of these plays at
+// that rate: it is the output rate of HE-AAC, whose configuration may carry only the half-rate
+// core, and it is right where a writer left a stale rate in the sample entry.
+constexpr std::array<uint32_t, 14> kAudioRates = {8000,  11025, 12000, 16000, 22050,  24000,  32000,
+                                                  44100, 48000, 64000, 88200, 96000, 176400, 192000};
+
+bool IsAudioRate(uint32_t timescale) {
+    return std::find(kAudioRates.begin(), kAudioRates.end(), timescale) != kAudioRates.end();
+}
+
+// Channels and rate from the sound description. Version 2 leaves fixed placeholders (3 channels,
+// 1 Hz) in the old fields and states the rate as a 64-bit float and the channels as a 32-bit
+// count in fields of its own.
+void ReadSoundDescription(AtomBytes entry, MediaStreamInfo& audio) {
+    audio.i_val2 = static_cast<int32_t>(BeAt(entry, kEntryHeader + 8, 2));
+    audio.i_val0 = static_cast<int32_t>(BeAt(entry, kEntryHeader + 16, 4) >> 16);  // 16.16 fixed point
+    if (BeAt(entry, kEntryHeader, 2) != 2 || entry.size() < kEntryHeader + 36) return;
+    const double rate = std::bit_cast<double>(ReadBigEndian64(entry.data() + kEntryHeader + 24, 8));
+    const uint32_t channels = BeAt(entry, kEntryHeader + 32, 4);
+    audio.i_val0 = rate >= 1 && rate < 2147483647.0 ? static_cast<int32_t>(rate) : 0;
+    audio.i_val2 = static_cast<int32_t>(std::min<uint32_t>(channels, 2147483647u));
+}
+
+void ReadAudioEntry(MediaProbeResult& result, const QuicktimeTrack& track, AtomBytes entry, std::string_view format) {
     MediaStreamInfo& audio = result.Audio();
     if (format.empty()) return;
     audio.SetCodec(format);
-    audio.i_val2 = static_cast<int32_t>(BeAt(entry, kEntryHeader + 8, 2));
-    audio.i_val0 = static_cast<int32_t>(BeAt(entry, kEntryHeader + 16, 4) >> 16);  // 16.16 fixed point
-    if (format != "mp4a") return;
-    // MP4 and 3GP writers put a fixed 2 channels in the entry; the decoder configuration knows.
-    AacAudioConfig config;
-    const std::optional<AtomBytes> esds = FindEsds(entry);
-    if (!esds || !ReadEsdsAudioConfig(*esds, &config)) return;
-    if (config.channels > 0) audio.i_val2 = config.channels;
-    if (audio.i_val0 == 0 && config.sampleRate > 0) audio.i_val0 = config.sampleRate;
+    ReadSoundDescription(entry, audio);
+    if (format == "mp4a") {
+        // MP4 and 3GP writers put a fixed 2 channels in the entry; the decoder configuration knows.
+        AacAudioConfig config;
+        const std::optional<AtomBytes> esds = FindEsds(entry);
+        if (esds && ReadEsdsAudioConfig(*esds, &config)) {
+            if (config.channels > 0) audio.i_val2 = config.channels;
+            if (audio.i_val0 == 0 && config.sampleRate > 0) audio.i_val0 = config.sampleRate;
+        }
+    }
+    if (IsAudioRate(track.timescale)) audio.i_val0 = static_cast<int32_t>(track.timescale);
+    // AMR is mono at a fixed rate; 3GP writers put a fixed 2 in the entry's channel field.
+    if (format == "samr") {
+        audio.i_val2 = 1;
+        audio.i_val0 = 8000;
+    } else if (format == "sawb") {
+        audio.i_val2 = 1;
+        audio.i_val0 = 16000;
+    }
 }
 
 void ReadEntry(QuicktimeWalk& walk, QuicktimeTrack& track, AtomBytes entry) {
@@ -74,7 +110,7 @@ void ReadEntry(QuicktimeWalk& walk, QuicktimeTrack& track, AtomBytes entry) {
             videoName = format;
             break;
         case QuicktimeTrackKind::kAudio:
-            ReadAudioEntry(result, entry, format);
+            ReadAudioEntry(result, track, entry, format);
             break;
         case QuicktimeTrackKind::kOther:
             return;
@@ -87,7 +123,7 @@ void ReadEntry(QuicktimeWalk& walk, QuicktimeTrack& track, AtomBytes entry) {
                 result.Audio();
                 videoName = format;
             } else {
-                ReadAudioEntry(result, entry, format);
+                ReadAudioEntry(result, track, entry, format);
             }
             break;
     }

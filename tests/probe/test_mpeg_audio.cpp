@@ -1,17 +1,24 @@
 // The MPEG audio reader: header decoding, the frame search and its window, Xing/Info, VBRI and
-// LAME tags, the one-header describer, and real files made by ffmpeg.
+// LAME tags, the one-header describer, real files made by ffmpeg and other writers, and the list
+// cells such a file fills.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/list_columns.h"
 #include "probe/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/mpeg_audio.h"
 #include "probe/mpeg_audio_header.h"
 #include "probe/mpeg_audio_info.h"
 #include "probe/mpeg_audio_vbr.h"
+#include "store/build_media_row.h"
+#include "store/sect_info.h"
 #include "support/test_support.h"
 
 using namespace testing_support;
@@ -339,8 +346,59 @@ TEST(MpegAudioSearch, FreeFormatIsTakenWithoutRateOrDuration) {
     EXPECT_EQ(RunOn(lone, true).returned, 0);
 }
 
+// A free-format header states no length: the spacing to the next header of its stream stands for
+// one, and a second header must follow at that spacing, give or take the padding slot.
+TEST(MpegAudioSearch, FreeFormatNeedsTwoMoreHeadersAtOneSpacing) {
+    const Header free = {0xFF, 0xFB, 0x00, 0x00};    // MPEG-1 Layer III 44.1 kHz stereo, free format
+    const Header padded = {0xFF, 0xFB, 0x02, 0x00};  // the same with the padding bit
+    const Header mono = {0xFF, 0xFB, 0x00, 0xC0};
+    const Header rate48 = {0xFF, 0xFB, 0x04, 0x00};
+    const Header layer1 = {0xFF, 0xFF, 0x00, 0x00};  // MPEG-1 Layer I, 44.1 kHz: its padding slot is 4 bytes
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, Header>> headers;
+        bool taken;
+    } cases[] = {
+        {"three at one spacing", {{0, free}, {300, free}, {600, free}}, true},
+        {"a padded frame one byte longer", {{0, padded}, {301, free}, {601, free}}, true},
+        {"the second frame padded", {{0, free}, {300, padded}, {601, free}}, true},
+        {"Layer I pads by four bytes", {{0, layer1}, {300, layer1}, {604, layer1}}, true},
+        // Twice LAME's top rate: 144 * 640000 / 44100 = 2089, and a padding byte.
+        {"the longest free-format frame", {{0, free}, {2090, free}, {4180, free}}, true},
+        {"only a pair", {{0, free}, {300, free}}, false},
+        {"the third two bytes off", {{0, free}, {300, free}, {602, free}}, false},
+        {"Layer I third eight bytes off", {{0, layer1}, {300, layer1}, {608, layer1}}, false},
+        {"the third in another mode", {{0, free}, {300, free}, {600, mono}}, false},
+        {"the third at another rate", {{0, free}, {300, free}, {600, rate48}}, false},
+        {"the third not free format", {{0, free}, {300, free}, {600, kV1L3Stereo}}, false},
+        {"a spacing no encoder writes", {{0, free}, {2091, free}, {4182, free}}, false},
+        // FF FF 00 00 where a padding run meets the next pack start code, every 2048 bytes.
+        {"Layer I at pack spacing", {{0, layer1}, {2048, layer1}, {4096, layer1}, {6144, layer1}}, false},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes(7000, 0);
+        for (const auto& [offset, header] : c.headers) Put(bytes, offset, Frame(header, 4));
+        EXPECT_EQ(RunOn(bytes, true).returned, c.taken ? 1 : 0) << c.what;
+        EXPECT_EQ(RunOn(bytes).result.pAudio != nullptr, c.taken) << c.what;
+    }
+}
+
+// The window reads the file in growing steps: 2048 bytes, then 4096 for the longest free-format
+// frame after the candidate. Looking for a third header at 4120 after the one at 2060 grows it
+// again (which moves its bytes) before the spacing 2080 is tried and confirmed at 4160.
+TEST(MpegAudioSearch, FreeFormatSearchGoesOnAfterTheWindowGrows) {
+    const Header free = {0xFF, 0xFB, 0x00, 0x00};
+    Bytes bytes(9000, 0);
+    for (const std::size_t at : {0, 2060, 2080, 4160}) Put(bytes, at, Frame(free, 4));
+    int found = 0;
+    const MpegAudioInfo info = Search(bytes, 0, &found);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(info.frameOffset, 0);
+    EXPECT_EQ(info.headerBitRate, -1);
+}
+
 TEST(MpegAudioVbr, XingAverageUsesSamplesPerFrame) {
-    // Expected: bytes * 8 / (frames * samples per frame / sample rate).
+    // Expected: (bytes - the tag frame) * 8 / (frames * samples per frame / sample rate).
     struct Case {
         const char* what;
         Header header;
@@ -349,16 +407,16 @@ TEST(MpegAudioVbr, XingAverageUsesSamplesPerFrame) {
         uint32_t frames, bytes;
         int kbps;
     } cases[] = {
-        // 300000*8*44100/(1000*1152) = 91875
+        // (300000-417)*8*44100/(1000*1152) = 91747
         {"MPEG-1 stereo", kV1L3Stereo, kV1L3Length, 36, 1000, 300000, 92},
         {"MPEG-1 mono", kV1L3Mono, kV1L3Length, 21, 1000, 300000, 92},
-        // 100000*8*22050/(1000*576) = 30625
+        // (100000-208)*8*22050/(1000*576) = 30561
         {"MPEG-2 mono", kV2L3Mono, kV2L3Length, 13, 1000, 100000, 31},
         {"MPEG-2 stereo", kV2L3Stereo, kV2L3Length, 21, 1000, 100000, 31},
-        // 50000*8*11025/(1000*576) = 7656
+        // (50000-208)*8*11025/(1000*576) = 7624
         {"MPEG-2.5 mono", kV25L3Mono, kV2L3Length, 13, 1000, 50000, 8},
         {"MPEG-2.5 stereo", kV25L3Stereo, kV2L3Length, 21, 1000, 50000, 8},
-        // MPEG-1 Layer II 128k 48k, 384-byte frames: 400000*8*48000/(1000*1152) = 133333
+        // MPEG-1 Layer II 128k 48k, 384-byte frames: (400000-384)*8*48000/(1000*1152) = 133205
         {"MPEG-1 Layer II", {0xFF, 0xFD, 0x84, 0x00}, 384, 36, 1000, 400000, 133},
         // Xing at the MPEG-2 stereo place in a MPEG-2.5 mono frame is not read: the header rate.
         {"MPEG-2.5 mono, tag misplaced", kV25L3Mono, kV2L3Length, 21, 1000, 50000, 32},
@@ -373,10 +431,10 @@ TEST(MpegAudioVbr, XingAverageUsesSamplesPerFrame) {
 }
 
 TEST(MpegAudioVbr, MonoDurationComesFromTheTrueAverage) {
-    // 200 mono frames of 417 bytes whose Xing tag says 200 frames in 83400 bytes:
-    // 83400*8*44100/(200*1152) = 127687 bit/s, so 83400 bytes last 5 s (not half of that).
+    // 200 mono frames of 417 bytes whose Xing tag counts the 199 frames after it in 83400 bytes:
+    // (83400-417)*8*44100/(199*1152) = 127705 bit/s, so 83400 bytes last 5 s (not half of that).
     Bytes bytes = Frames(kV1L3Mono, kV1L3Length, 200);
-    Put(bytes, 21, XingTag("Xing", 200, 83400));
+    Put(bytes, 21, XingTag("Xing", 199, 83400));
     const Probe p = RunOn(bytes);
     ASSERT_TRUE(p.result.pAudio);
     EXPECT_EQ(p.result.pAudio->i_val1, 128);
@@ -392,6 +450,30 @@ TEST(MpegAudioVbr, XingWithoutCountsKeepsTheHeaderRate) {
     EXPECT_EQ(info.audioBitRate, 128000);
     EXPECT_STREQ(info.bitRateMode, "vbr");
     EXPECT_EQ(info.vbrMethod, "Xing");
+}
+
+// A CBR 128 kbit/s stream as LAME and ffmpeg write it: an Info frame of 417 bytes, then 59 frames;
+// the tag counts those 59 frames and 25076 bytes, its own frame included. Counting that frame's
+// bytes as audio would read 130 kbit/s.
+TEST(MpegAudioVbr, XingBytesLeaveOutTheTagFrame) {
+    struct Case {
+        const char* what;
+        uint32_t frames, bytes;
+        int audioBitRate;
+    } cases[] = {
+        {"Info of a CBR stream", 59, 25076, 127996},  // (25076-417)*8*44100/(59*1152)
+        // A byte count no larger than the tag frame leaves nothing to average: the header rate.
+        {"bytes only the tag frame", 59, 417, 128000},
+        {"bytes below the tag frame", 59, 100, 128000},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = Frames(kV1L3Stereo, kV1L3Length, 3);
+        Put(bytes, 36, XingTag("Info", c.frames, c.bytes));
+        int found = 0;
+        const MpegAudioInfo info = Search(bytes, 0, &found);
+        ASSERT_EQ(found, 1) << c.what;
+        EXPECT_EQ(info.audioBitRate, c.audioBitRate) << c.what;
+    }
 }
 
 TEST(MpegAudioVbr, VbriAverageFromItsCounts) {
@@ -433,7 +515,7 @@ TEST(MpegAudioVbr, VbriByteCountAgainstTheFile) {
 }
 
 TEST(MpegAudioVbr, LameConstantRateSnapsTheHeaderRate) {
-    // Xing average 300000*8*44100/(1000*1152) = 91875; the header says 128 kbit/s.
+    // Xing average (300000-417)*8*44100/(1000*1152) = 91747; the header says 128 kbit/s.
     struct Case {
         const char* version;
         uint8_t method;
@@ -442,11 +524,11 @@ TEST(MpegAudioVbr, LameConstantRateSnapsTheHeaderRate) {
     } cases[] = {
         {"3.99r", 1, 128000, "cbr"},
         {"3.90.", 0x21, 128000, "cbr"},  // revision in the high bits
-        {"3.98 ", 3, 91875, "vbr"},
-        {"3.100", 1, 91875, "vbr"},  // reads as 3.1: below 3.9, the Xing average stays
-        {"3.89 ", 1, 91875, "vbr"},
-        {"3.99r", 2, 91875, "abr"},
-        {"3.99r", 12, 91875, "   "},  // unknown method reads as the first name
+        {"3.98 ", 3, 91747, "vbr"},
+        {"3.100", 1, 91747, "vbr"},  // reads as 3.1: below 3.9, the Xing average stays
+        {"3.89 ", 1, 91747, "vbr"},
+        {"3.99r", 2, 91747, "abr"},
+        {"3.99r", 12, 91747, "   "},  // unknown method reads as the first name
     };
     for (const Case& c : cases) {
         Bytes bytes = Frames(kV1L3Stereo, kV1L3Length, 3);
@@ -574,15 +656,21 @@ void ExpectMp3File(const Mp3FileCase& c) {
 // Real files from tests/fixtures/mp3/make.sh, each checked against ffprobe.
 TEST(MpegAudioFiles, MatchFfprobe) {
     const Mp3FileCase cases[] = {
-        // ffprobe: 64 kbit/s stream, 2.04 s. The Info tag's counts (16508 bytes, 78 frames) give the
-        // true average 64820 bit/s, which this reader reports.
-        {"cbr_stereo_44k.mp3", "V1.0L3", 44100, 65, 2, 2, 45},
+        // ffprobe: 64 kbit/s stream, 2.04 s. The Info tag counts 16508 bytes with its own 208-byte
+        // frame and 78 frames without it: 16300 bytes over 78 frames is 63998 bit/s.
+        {"cbr_stereo_44k.mp3", "V1.0L3", 44100, 64, 2, 2, 45},
         {"plain_cbr_stereo.mp3", "V1.0L3", 44100, 64, 2, 2, 0},  // ffprobe: 64 kbit/s, 2.04 s
-        {"vbr_mono_44k.mp3", "V1.0L3", 44100, 34, 1, 3, 45},     // ffprobe: 33777 bit/s, 3.03 s
-        // ffprobe: 32 kbit/s stream, 2.06 s; the Info tag's average is 32707 bit/s.
-        {"mpeg2_22k_mono.mp3", "V2.0L3", 22050, 33, 1, 2, 45},
-        {"mpeg25_11k_mono_vbr.mp3", "V2.5L3", 11025, 10, 1, 3, 45},  // ffprobe: 9558 bit/s, 3.13 s
+        // ffprobe: 33777 bit/s (the Xing frame's bytes counted), 3.03 s; (12794 - 182) bytes over
+        // 116 frames is 33297 bit/s.
+        {"vbr_mono_44k.mp3", "V1.0L3", 44100, 33, 1, 3, 45},
+        // ffprobe: 32 kbit/s stream, 2.06 s; the Info tag's average is (8437 - 182) bytes over 79
+        // frames, 32001 bit/s.
+        {"mpeg2_22k_mono.mp3", "V2.0L3", 22050, 32, 1, 2, 45},
+        // ffprobe: 9558 bit/s (with the Xing frame), 3.13 s; (3745 - 208) bytes over 60 frames: 9027.
+        {"mpeg25_11k_mono_vbr.mp3", "V2.5L3", 11025, 9, 1, 3, 45},
         {"layer2_48k.mp2", "V1.0L2", 48000, 128, 2, 1, 0},            // ffprobe: mp2 128 kbit/s, 1.01 s
+        // ffprobe: 128 kbit/s, 1.54 s; (25076 - 417) bytes over 59 frames is 127996 bit/s.
+        {"cbr128_info.mp3", "V1.0L3", 44100, 128, 2, 1, 45},
     };
     for (const Mp3FileCase& c : cases) ExpectMp3File(c);
 }
@@ -592,14 +680,17 @@ TEST(MpegAudioFiles, MatchFfprobe) {
 TEST(MpegAudioFiles, OtherWritersMatchFfprobe) {
     const Mp3FileCase cases[] = {
         // ffprobe: 64 kbit/s, 1.54 s. The LAME tag's "3.100" reads as 3.1, below 3.9, so the Info
-        // average (12537 bytes over 59 frames, 65075 bit/s) stays instead of snapping to 64.
-        {"lame_cbr64_info.mp3", "V1.0L3", 44100, 65, 2, 1, 0},
-        {"lame_vbr_mono.mp3", "V1.0L3", 32000, 37, 1, 2, 0},          // ffprobe: 36632 bit/s, 2.05 s
-        {"lame_mpeg25_vbr_mono.mp3", "V2.5L3", 11025, 11, 1, 2, 0},   // ffprobe: 10685 bit/s, 2.14 s
+        // average stays instead of snapping: (12537 - 208) bytes over 59 frames, 63996 bit/s.
+        {"lame_cbr64_info.mp3", "V1.0L3", 44100, 64, 2, 1, 0},
+        // The same at 128 kbit/s: (25076 - 417) bytes over 59 frames, 127996 bit/s (ffprobe: 128000).
+        {"lame_cbr128_info.mp3", "V1.0L3", 44100, 128, 2, 1, 0},
+        // ffprobe counts the Xing frame's bytes in its VBR averages; this reader leaves them out.
+        {"lame_vbr_mono.mp3", "V1.0L3", 32000, 34, 1, 2, 0},          // ffprobe: 36632 bit/s, 2.05 s
+        {"lame_mpeg25_vbr_mono.mp3", "V2.5L3", 11025, 10, 1, 2, 0},   // ffprobe: 10685 bit/s, 2.14 s
         // ffprobe: 25455 bit/s, 1.58 s; a 138-byte ID3v2 tag in front, an ID3v1 tag at the end.
-        {"lame_abr_id3v1v2.mp3", "V2.0L3", 16000, 25, 2, 1, 138},
+        {"lame_abr_id3v1v2.mp3", "V2.0L3", 16000, 24, 2, 1, 138},
         {"lame_mpeg2_notag.mp3", "V2.0L3", 22050, 24, 1, 2, 0},       // ffprobe: 24 kbit/s, 2.06 s
-        {"lame_crc_vbr.mp3", "V1.0L3", 44100, 38, 2, 1, 0},           // ffprobe: 37809 bit/s, 1.54 s
+        {"lame_crc_vbr.mp3", "V1.0L3", 44100, 36, 2, 1, 0},           // ffprobe: 37809 bit/s, 1.54 s
         {"sox_cbr48.mp3", "V1.0L3", 44100, 48, 2, 1, 0},              // ffprobe: 48 kbit/s, 1.04 s
         {"gst_lame_cbr32.mp3", "V2.0L3", 22050, 32, 1, 1, 0},         // ffprobe: 32 kbit/s, 1.15 s
         // ffprobe: 56 kbit/s, 0.99 s; the reader's 7300 bytes at 56 kbit/s make 1.04 s.
@@ -608,15 +699,38 @@ TEST(MpegAudioFiles, OtherWritersMatchFfprobe) {
     for (const Mp3FileCase& c : cases) ExpectMp3File(c);
 }
 
-TEST(MpegAudioFiles, AdtsAacNamedMp3IsNotMpegAudio) {
-    const std::string path = FixturePath("mp3/adts_aac.mp3");
-    InputFile f(path.c_str());
-    ASSERT_TRUE(f);
-    MediaProbeResult trial;
-    EXPECT_EQ(RunMp3(f.get(), &trial, true, 0), 0);
-    MediaProbeResult r;
-    EXPECT_EQ(ProbeMediaFile(path.c_str(), &r), kMediaFail);
-    EXPECT_FALSE(r.pAudio);
+// Files that hold no MPEG audio, though byte pairs in them read as free-format MPEG-1 Layer I
+// headers: ADTS AAC named .mp3 (the 64 kbit/s one has such pairs in its payload), and an
+// audio-only DVD program stream whose DTS frames end in FF FF 00 00 before the next sync word.
+TEST(MpegAudioFiles, FilesWithoutMpegAudioFailTheProbe) {
+    for (const char* name : {"mp3/adts_aac.mp3", "mp3/adts_aac_free_pairs.mp3", "mpg/dts_audio_only.vob"}) {
+        const std::string path = FixturePath(name);
+        InputFile f(path.c_str());
+        ASSERT_TRUE(f) << name;
+        MediaProbeResult trial;
+        EXPECT_EQ(RunMp3(f.get(), &trial, true, 0), 0) << name;
+        MediaProbeResult r;
+        EXPECT_EQ(ProbeMediaFile(path.c_str(), &r), kMediaFail) << name;
+        EXPECT_FALSE(r.pAudio) << name;
+    }
+}
+
+// The list shows what the probe found: a CBR 128 kbit/s file reads 128 in the audio and the file
+// bit rate cells.
+TEST(MpegAudioFiles, ConstantRateFilesRead128InTheList) {
+    TempDir dir;
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    const int box = store.iAddSect();
+    for (const char* name : {"cbr128_info.mp3", "lame_cbr128_info.mp3"}) {
+        std::filesystem::copy_file(FixturePath(std::string("mp3/") + name), dir.file(name));
+        const int slot = BuildMediaRow(store, box, name, dir.str().c_str(), 0, -1);
+        ASSERT_GE(slot, 0) << name;
+        const MediaRow& row = *store.pGetRow(box, slot);
+        EXPECT_EQ(RowCellText(row, slot, listcol::kAudioBitrate, false), "128kbps") << name;
+        EXPECT_EQ(RowCellText(row, slot, listcol::kFileBitrate, false), "128kbps") << name;
+        EXPECT_EQ(RowCellText(row, slot, listcol::kExactBitrate, false), "128") << name;
+    }
 }
 
 TEST(MpegAudioFiles, TruncatedCopiesFailCleanlyOrKeepTheirStream) {

@@ -644,6 +644,47 @@ TEST(MpegPs, FirstAudioPacketDecides) {
     EXPECT_STREQ(mp2First.result.pAudio->s_cdc, "V1.0L2");
 }
 
+// DVD muxers often start the audio 100-200 KB into the stream. When the 100,000-byte head holds
+// video but no audio packet, the search goes on through the first MiB.
+TEST(MpegPs, AudioPacketPastTheHead) {
+    const Bytes ac3 = Mpeg2Pes(kPrivateStream1, Ac3Payload(0x80, Ac3Frame({})));
+    const Bytes mp2 = Mpeg2Pes(kMpegAudioStream0, Concat({Mp2Frame(), Mp2Frame(), Mp2Frame()}));
+    constexpr std::size_t kMiB = 1024 * 1024;
+    struct Case {
+        const char* what;
+        std::size_t at;  // where the audio packet starts
+        Bytes packet;
+        const char* codec;  // nullptr: not found
+    } cases[] = {
+        {"AC-3 at 160 KB", 160000, ac3, "AC3"},
+        {"MPEG audio at 300 KB", 300000, mp2, "V1.0L2"},
+        {"a start code across the end of the head", 99998, ac3, "AC3"},
+        {"a packet header across the end of the first step", 199480, ac3, "AC3"},
+        {"a start code across the end of the first step", 199486, mp2, "V1.0L2"},
+        {"just inside the first MiB", kMiB - 300, mp2, "V1.0L2"},
+        {"past the first MiB", kMiB + 10, ac3, nullptr},
+    };
+    for (const Case& c : cases) {
+        Bytes stream = Concat({Mpeg2Pack(0), SequenceHeader({720, 576, 3, 22500, false, false, true})});
+        stream.resize(c.at, 0);
+        stream = Concat({stream, c.packet, Bytes(2000, 0)});
+        Probe p(stream);
+        ASSERT_EQ(p.rc, 1) << c.what;
+        ASSERT_NE(p.result.pVideo, nullptr) << c.what;
+        if (!c.codec) {
+            EXPECT_EQ(p.result.pAudio, nullptr) << c.what;
+            EXPECT_EQ(p.result.iBitrate, 0) << c.what;
+            continue;
+        }
+        ASSERT_NE(p.result.pAudio, nullptr) << c.what;
+        EXPECT_STREQ(p.result.pAudio->s_cdc, c.codec) << c.what;
+        // The estimate from both rates: 9,000,000 bit/s of video and the audio's rate.
+        const int audioKbps = std::string(c.codec) == "AC3" ? 384 : 64;
+        EXPECT_EQ(p.result.pAudio->i_val1, audioKbps) << c.what;
+        EXPECT_EQ(p.result.iBitrate, 9000 + audioKbps) << c.what;
+    }
+}
+
 TEST(MpegPs, KeepsRecordsTheCallerAlreadyHas) {
     MemFile f(Concat({Mpeg2Pack(0), SequenceHeader({}), Mpeg2Pes(kPrivateStream1, Ac3Payload(0x80, Ac3Frame({})))}));
     MediaProbeResult r;
@@ -683,6 +724,10 @@ const RealFile kRealFiles[] = {
     // H.264 in a program stream: no frame rate without an MPEG sequence header (ffprobe 25); the
     // MP3 is variable rate and the first frame's 32 kbit/s is reported (ffprobe's mean: 25).
     {"gst_h264_mp3.mpg", "H.264", 160, 120, 0, 0, 2, 2, 51, "V2.0L3", 22050, 32, 1},
+    // DVD-style with the first AC-3 packet 159,758 bytes in, past the 100,000-byte head. ffprobe:
+    // 1.6 s from time stamps (1219 kbit/s); the pack clock spans 2.05 s, over which 243,712 bytes
+    // make 951 kbit/s.
+    {"late_ac3.vob", "MPEG-2", 96, 64, 25, 0, 2, 2, 951, "AC3", 48000, 192, 2},
 };
 
 void ExpectRealFile(const RealFile& f, const MediaProbeResult& r) {

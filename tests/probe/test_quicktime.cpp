@@ -2,7 +2,9 @@
 // AAC configurations, fragmented movies, real files made by ffmpeg, and truncated copies.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,18 +42,26 @@ Bytes Mdhd(uint32_t timescale, uint32_t duration) {
     return Atom("mdhd", ByteBuilder().be32(0).be32(0).be32(0).be32(timescale).be32(duration).be16(0x55C4).be16(0));
 }
 
-Bytes Tkhd(uint32_t trackId, uint32_t width = 0, uint32_t height = 0) {
-    // Width and height are 16.16 fixed point at offsets 76 and 80.
-    return Atom("tkhd", ByteBuilder()
-                            .be32(3)
-                            .be32(0)
-                            .be32(0)
-                            .be32(trackId)
-                            .be32(0)
-                            .be32(0)
-                            .zeros(8 + 4 + 4 + 36)
-                            .be32(width << 16)
-                            .be32(height << 16));
+// Version 1 headers: 64-bit creation and modification times, then the timescale and a 64-bit
+// duration.
+Bytes MvhdV1(uint32_t timescale, uint64_t duration) {
+    return Atom("mvhd", ByteBuilder().u8(1).be24(0).be64(0).be64(0).be32(timescale).be64(duration).zeros(80));
+}
+
+Bytes MdhdV1(uint32_t timescale, uint64_t duration) {
+    return Atom("mdhd", ByteBuilder().u8(1).be24(0).be64(0).be64(0).be32(timescale).be64(duration).be16(0x55C4).be16(0));
+}
+
+// Width and height are 16.16 fixed point at offsets 76 and 80; version 1 widens the times and the
+// duration to 64 bits, which moves them to 88 and 92.
+Bytes Tkhd(uint32_t trackId, uint32_t width = 0, uint32_t height = 0, bool version1 = false) {
+    ByteBuilder b;
+    b.u8(version1 ? 1 : 0).be24(3);
+    if (version1)
+        b.be64(0).be64(0).be32(trackId).be32(0).be64(0);
+    else
+        b.be32(0).be32(0).be32(trackId).be32(0).be32(0);
+    return Atom("tkhd", b.zeros(8 + 4 + 4 + 36).be32(width << 16).be32(height << 16));
 }
 
 Bytes Hdlr(std::string_view handler, std::string_view component = std::string_view("\0\0\0\0", 4)) {
@@ -85,6 +95,16 @@ Bytes AudioEntry(std::string_view format, uint32_t vendor, uint16_t channels, ui
     ByteBuilder b;
     b.zeros(6).be16(1).be16(version).be16(0).be32(vendor).be16(channels).be16(16).be16(0).be16(0).be32(rate << 16);
     if (version == 1) b.be32(1024).be32(0).be32(2).be32(2);
+    b.raw(extensions);
+    return Atom(format, b);
+}
+
+// A version 2 sound description: placeholders (3 channels, 16 bits, 1 Hz) in the old fields, then
+// the structure size, the rate as a 64-bit float, the channel count and the PCM fields.
+Bytes AudioEntryV2(std::string_view format, uint32_t channels, double rate, const Bytes& extensions = {}) {
+    ByteBuilder b;
+    b.zeros(6).be16(1).be16(2).be16(0).be32(0).be16(3).be16(16).be16(0xFFFE).be16(0).be32(1 << 16);
+    b.be32(72).be64(std::bit_cast<uint64_t>(rate)).be32(channels).be32(0x7F000000).be32(16).be32(12).be32(4).be32(1);
     b.raw(extensions);
     return Atom(format, b);
 }
@@ -206,6 +226,40 @@ TEST(QuicktimeWalk, MovieHeaderWinsAndMediaHeaderFillsShortDurations) {
         const Parsed p = Parse(Cat({Atom("moov", Cat({Mvhd(c.movieScale, c.movieDuration), track})), Mdat()}));
         EXPECT_EQ(p.r.iDuration, c.expected) << c.what;
     }
+}
+
+// Version 1 movie and media headers (long recordings, audiobooks): the timescale and a 64-bit
+// duration 12 bytes further on than in version 0.
+TEST(QuicktimeWalk, VersionOneHeadersHave64BitTimes) {
+    const Bytes mdhd0 = Mdhd(44100, 441000);  // 10 s
+    struct Case {
+        const char* what;
+        Bytes mvhd, mdhd;
+        int expected;
+    } cases[] = {
+        {"version 1 movie header, 2 hours", MvhdV1(1000, 7200000), mdhd0, 7200},
+        {"a duration beyond 32 bits", MvhdV1(1000, 5000000000), mdhd0, 5000000},
+        {"seconds beyond 32 bits are held", MvhdV1(1, uint64_t{1} << 40), mdhd0, 2147483647},
+        {"version 1 media header fills in", Mvhd(1000, 500), MdhdV1(48000, 48000ull * 40000), 40000},
+        {"both version 1", MvhdV1(600, 600ull * 90000), MdhdV1(44100, 44100ull * 89999), 90000},
+        {"a version 1 movie header too short for its fields", Atom("mvhd", ByteBuilder().u8(1).zeros(27)), mdhd0, 10},
+    };
+    for (const Case& c : cases) {
+        const Bytes track = Trak(Tkhd(1), c.mdhd, Hdlr("soun"), Stsd({AudioEntry("sowt", 0, 2, 44100)}));
+        const Parsed p = Parse(Cat({Atom("moov", Cat({c.mvhd, track})), Mdat()}));
+        EXPECT_EQ(p.r.iDuration, c.expected) << c.what;
+    }
+}
+
+TEST(QuicktimeWalk, VersionOneTrackHeaderGivesThePictureSize) {
+    const Bytes track = Trak(Tkhd(1, 1920, 1080, true), MdhdV1(90000, 90000ull * 60), Hdlr("vide"),
+                             Stsd({VideoEntry("avc1", 0)}), Stts({{1500, 3600}}));
+    const Parsed p = Parse(Atom("moov", Cat({MvhdV1(1000, 60000), track})));
+    EXPECT_EQ(p.r.iDuration, 60);
+    EXPECT_DOUBLE_EQ(p.r.dFrameRate, 25.0);
+    ASSERT_TRUE(p.r.pVideo);
+    EXPECT_EQ(p.r.pVideo->i_val0, 1920);
+    EXPECT_EQ(p.r.pVideo->i_val1, 1080);
 }
 
 TEST(QuicktimeWalk, LargestTrackHeaderSizeWins) {
@@ -496,12 +550,97 @@ TEST(QuicktimeAac, SampleEntryTakesChannelsFromEsds) {
     };
     for (const Case& c : cases) {
         for (bool handler : {true, false}) {
-            const Bytes track = Trak(Tkhd(1), Mdhd(22050, 44100), handler ? Hdlr("soun") : Bytes{}, Stsd({c.entry}));
+            // A media timescale that is no audio rate leaves the rate to the entry and the configuration.
+            const Bytes track = Trak(Tkhd(1), Mdhd(1000, 2000), handler ? Hdlr("soun") : Bytes{}, Stsd({c.entry}));
             const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 2000), track})));
             ASSERT_TRUE(p.r.pAudio) << c.what;
             EXPECT_EQ(p.r.pAudio->i_val2, c.channels) << c.what << (handler ? "" : " (no handler)");
             EXPECT_EQ(p.r.pAudio->i_val0, c.rate) << c.what << (handler ? "" : " (no handler)");
         }
+    }
+}
+
+// ---- sound descriptions and media rates --------------------------------------------------------
+
+TEST(QuicktimeSound, VersionTwoDescriptionStatesRateAndChannels) {
+    const Bytes mono22k = Bits({{5, 2}, {4, 7}, {4, 1}});
+    struct Case {
+        const char* what;
+        Bytes entry;
+        int channels, rate;
+    } cases[] = {
+        {"PCM, 6 channels at 100 kHz", AudioEntryV2("lpcm", 6, 100000.0), 6, 100000},
+        {"a fraction of a hertz is cut", AudioEntryV2("lpcm", 2, 37800.5), 2, 37800},
+        {"AAC takes its channels from the configuration", AudioEntryV2("mp4a", 2, 37800.0, Esds(mono22k)), 1, 37800},
+        {"a rate that is no number", AudioEntryV2("lpcm", 2, std::numeric_limits<double>::quiet_NaN()), 2, 0},
+        {"a rate beyond 32 bits", AudioEntryV2("lpcm", 2, 1e300), 2, 0},
+        {"a negative rate", AudioEntryV2("lpcm", 2, -44100.0), 2, 0},
+        {"version 0 keeps its own fields", AudioEntry("sowt", 0, 2, 44100), 2, 44100},
+    };
+    for (const Case& c : cases) {
+        // Media timescale 1000 is no audio rate, so the description alone decides.
+        const Bytes track = Trak(Tkhd(1), Mdhd(1000, 2000), Hdlr("soun"), Stsd({c.entry}));
+        const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 2000), track})));
+        ASSERT_TRUE(p.r.pAudio) << c.what;
+        EXPECT_EQ(p.r.pAudio->i_val2, c.channels) << c.what;
+        EXPECT_EQ(p.r.pAudio->i_val0, c.rate) << c.what;
+    }
+}
+
+TEST(QuicktimeSound, StandardMediaTimescaleIsTheRate) {
+    // AAC LC at 22.05 kHz: the core of an HE-AAC stream signalled only implicitly.
+    const Bytes core22k = Bits({{5, 2}, {4, 7}, {4, 2}});
+    struct Case {
+        const char* what;
+        uint32_t timescale;
+        Bytes entry;
+        int rate;
+    } cases[] = {
+        {"HE-AAC: the output rate, not the core's", 44100, AudioEntry("mp4a", 0, 2, 22050, Esds(core22k)), 44100},
+        {"HE-AAC with a zero entry rate", 48000, AudioEntry("mp4a", 0, 2, 0, Esds(core22k)), 48000},
+        {"a stale entry rate", 32000, AudioEntry("mp4a", 0, 2, 44100, Esds(core22k)), 32000},
+        {"other formats too", 11025, AudioEntry("sowt", 0, 2, 44100), 11025},
+        {"a version 2 entry", 192000, AudioEntryV2("lpcm", 2, 96000.0), 192000},
+        {"timescale 90000 is no audio rate: the entry", 90000, AudioEntry("mp4a", 0, 2, 44100, Esds(core22k)), 44100},
+        {"timescale 44000 is no audio rate: the entry", 44000, AudioEntry("sowt", 0, 2, 22050), 22050},
+        {"no audio rate and no entry rate: the configuration", 600, AudioEntry("mp4a", 0, 2, 0, Esds(core22k)), 22050},
+    };
+    for (const Case& c : cases) {
+        for (bool handler : {true, false}) {
+            const Bytes track = Trak(Tkhd(1), Mdhd(c.timescale, c.timescale * 2), handler ? Hdlr("soun") : Bytes{},
+                                     Stsd({c.entry}));
+            const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 2000), track})));
+            ASSERT_TRUE(p.r.pAudio) << c.what;
+            EXPECT_EQ(p.r.pAudio->i_val0, c.rate) << c.what << (handler ? "" : " (no handler)");
+        }
+    }
+    // Every standard rate, and one just beside it.
+    for (const uint32_t rate : {8000u, 11025u, 12000u, 16000u, 22050u, 24000u, 32000u, 44100u, 48000u, 64000u, 88200u,
+                                96000u, 176400u, 192000u}) {
+        for (const uint32_t timescale : {rate, rate + 1}) {
+            const Bytes track = Trak(Tkhd(1), Mdhd(timescale, timescale), Hdlr("soun"), Stsd({AudioEntry("sowt", 0, 2, 7)}));
+            const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 2000), track})));
+            ASSERT_TRUE(p.r.pAudio) << timescale;
+            EXPECT_EQ(p.r.pAudio->i_val0, timescale == rate ? static_cast<int>(rate) : 7) << timescale;
+        }
+    }
+}
+
+// 3GP AMR entries carry a fixed 2 channels; AMR is mono, narrow band at 8 kHz, wide band at 16 kHz.
+TEST(QuicktimeSound, AmrIsMonoAtItsFixedRate) {
+    struct Case {
+        const char* format;
+        uint32_t timescale;
+        int rate;
+    } cases[] = {{"samr", 8000, 8000}, {"sawb", 16000, 16000}, {"samr", 1000, 8000}, {"sawb", 44100, 16000}};
+    for (const Case& c : cases) {
+        const Bytes entry = AudioEntry(c.format, 0, 2, 8000, Atom("damr", ByteBuilder().str("FFMP").u8(0).be16(0x83FF).u8(0).u8(1)));
+        const Bytes track = Trak(Tkhd(1), Mdhd(c.timescale, c.timescale * 3), Hdlr("soun"), Stsd({entry}));
+        const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 3000), track})));
+        ASSERT_TRUE(p.r.pAudio) << c.format << " " << c.timescale;
+        EXPECT_STREQ(p.r.pAudio->s_cdc, c.format);
+        EXPECT_EQ(p.r.pAudio->i_val2, 1) << c.format << " " << c.timescale;
+        EXPECT_EQ(p.r.pAudio->i_val0, c.rate) << c.format << " " << c.timescale;
     }
 }
 
@@ -651,6 +790,10 @@ TEST(QuicktimeRealFiles, FieldsMatchFfprobe) {
         {"gst_streamable.mov", kMediaM4v, 3, 10, "(none)", 0, 0, "avc1", 64, 48},
         // ffprobe: 1.28 s; QuickTime sound description version 1 with its esds after the extra fields.
         {"gst_aac_only.mov", kMediaM4a, 1, 0, "mp4a", 48000, 2, "(none)", 0, 0},
+        // Version 1 movie, media and track headers. ffprobe: 6037188.232 s, AAC mono 44.1 kHz.
+        {"v1_headers_audio.m4a", kMediaM4a, 6037188, 0, "mp4a", 44100, 1, "(none)", 0, 0},
+        // ffprobe: 5000000 s, 64x48; five pictures over that time.
+        {"v1_headers_mjpeg.mp4", kMediaM4v, 5000000, 5.0 / 5000000, "(none)", 0, 0, "mp4v", 64, 48},
     };
     for (const Case& c : cases) {
         const std::string path = FixturePath(std::string("mp4/") + c.name);
@@ -669,6 +812,29 @@ TEST(QuicktimeRealFiles, FieldsMatchFfprobe) {
             EXPECT_EQ(r.pVideo->i_val1, c.height) << c.name;
         }
         EXPECT_EQ(r.iBitrate, static_cast<int>(r.llFileLength * 8 / c.duration / 1024)) << c.name;
+    }
+}
+
+// Real files whose audio fields need the version 2 sound description, the media timescale or the
+// AMR rule; each under a second, so only codec, rate and channels are compared with ffprobe.
+TEST(QuicktimeRealFiles, SoundFieldsMatchFfprobe) {
+    struct Case {
+        const char* name;
+        std::string codec;
+        int sampleRate, channels;
+    } cases[] = {
+        {"lpcm_100k_6ch.mov", "lpcm", 100000, 6},  // ffprobe: lpcm, 100000 Hz, 6 channels
+        {"aac_96k_v2.mov", "mp4a", 96000, 2},      // ffprobe: aac, 96000 Hz, 2 channels
+        {"amr_nb.3gp", "samr", 8000, 1},           // ffprobe: amr_nb, 8000 Hz, 1 channel
+    };
+    for (const Case& c : cases) {
+        MediaProbeResult r;
+        EXPECT_EQ(ProbeMediaFile(FixturePath(std::string("mp4/") + c.name).c_str(), &r), kMediaM4a) << c.name;
+        EXPECT_EQ(AudioCodec(r), c.codec) << c.name;
+        ASSERT_TRUE(r.pAudio) << c.name;
+        EXPECT_EQ(r.pAudio->i_val0, c.sampleRate) << c.name;
+        EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
+        EXPECT_FALSE(r.pVideo) << c.name;
     }
 }
 
