@@ -328,6 +328,11 @@ void COrvSocket::StopThreads() {
     auto& c = *m_core;
     const bool hadThreads = m_recvThread.joinable() || m_sendThread.joinable();
     if (c.exitState.load() == 0) c.exitState = 1;
+    if (hadThreads) {
+        // Wakes the receive thread from its wait at once instead of at its next 100 ms poll.
+        std::lock_guard<std::mutex> lock(c.sendCallLock);
+        ShutdownSocket(c.sock.load());
+    }
     bool leftBehind = false;
     const auto limit = c.limits.threadStop;
     if (m_sendThread.joinable()) {

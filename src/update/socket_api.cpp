@@ -42,6 +42,9 @@ SocketHandle MakeTcpSocket() { return socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 void CloseSocket(SocketHandle s) {
     if (s != kNoSocket) closesocket(s);
 }
+void ShutdownSocket(SocketHandle s) {
+    if (s != kNoSocket) shutdown(s, SD_BOTH);
+}
 void ShutdownAndClose(SocketHandle s) {
     if (s == kNoSocket) return;
     shutdown(s, SD_BOTH);
@@ -91,6 +94,9 @@ bool IsInterrupted(int error) { return error == EINTR; }
 SocketHandle MakeTcpSocket() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); }
 void CloseSocket(SocketHandle s) {
     if (s != kNoSocket) close(s);
+}
+void ShutdownSocket(SocketHandle s) {
+    if (s != kNoSocket) shutdown(s, SHUT_RDWR);
 }
 void ShutdownAndClose(SocketHandle s) {
     if (s == kNoSocket) return;

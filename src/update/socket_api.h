@@ -31,6 +31,8 @@ bool IsInterrupted(int error);
 // A new IPv4 TCP socket, or kNoSocket.
 SocketHandle MakeTcpSocket();
 void CloseSocket(SocketHandle s);
+// Shuts both directions down (a thread waiting on the socket wakes up); the socket stays open.
+void ShutdownSocket(SocketHandle s);
 // Shuts both directions down, then closes.
 void ShutdownAndClose(SocketHandle s);
 bool SetNonBlocking(SocketHandle s);
