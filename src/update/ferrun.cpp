@@ -91,13 +91,6 @@ bool CFerrun::bIsFinished() const { return m_core->socket.bHasEnded(); }
 
 bool CFerrun::bWorkerEnded() const { return !m_workerDone || m_workerDone->load(); }
 
-void CFerrun::WaitWhileConnected() {
-    while (m_core->socket.bIsConnected() && !m_core->stop) {
-        m_core->socket.DispatchPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 void CFerrun::Stop() {
     FerrunCore& c = *m_core;
     c.stop = 1;

@@ -70,8 +70,6 @@ public:
     // The worker has ended (every message it took was handled).
     bool bWorkerEnded() const;
 
-    // Polls every 50 ms until disconnected or stopped.
-    void WaitWhileConnected();
     // Sets the stop flag, stops the TCP client's threads, waits for the worker (bounded).
     void Stop();
 
