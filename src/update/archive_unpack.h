@@ -26,3 +26,12 @@ UnpackResult UnpackZip(const std::string& archive, const std::string& folder, co
                        const char* logName);
 UnpackResult UnpackCab(const std::string& archive, const std::string& folder, const ArchiveLimits& limits,
                        const char* logName);
+
+// The checks both readers make of each member before anything is written.
+enum class MemberCheck {
+    kTake,           // *path is the member's path inside the folder
+    kSkip,           // the name would leave the folder: refused, logged and counted
+    kRefuseArchive,  // the member or the running total is too large: the whole archive is refused
+};
+MemberCheck CheckArchiveMember(const std::string& name, uint64_t size, const ArchiveLimits& limits, uint64_t* total,
+                               std::string* path, UnpackResult* result, const char* logName);

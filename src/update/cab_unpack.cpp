@@ -83,18 +83,10 @@ UnpackResult UnpackCab(const std::string& archive, const std::string& folder, co
             DebugLog(logName, "Dist - Archive Refused(Entries):%u %s", count, archive.c_str());
             return result;
         }
-        const std::string name = MemberName(f);
         std::string path;
-        const char* why = nullptr;
-        if (!MakeContainedPath(name, &path, &why) || path.empty()) {
-            DebugLog(logName, "Dist - Refused Archive Entry(%s):%s", why ? why : "empty name", name.c_str());
-            ++result.iRefused;
-            continue;
-        }
-        if (f->length > limits.maxEntryBytes || (total += f->length) > limits.maxTotalBytes) {
-            DebugLog(logName, "Dist - Archive Refused(Size):%u %s", f->length, name.c_str());
-            return result;
-        }
+        const MemberCheck check = CheckArchiveMember(MemberName(f), f->length, limits, &total, &path, &result, logName);
+        if (check == MemberCheck::kRefuseArchive) return result;
+        if (check == MemberCheck::kSkip) continue;
         members.push_back({f, path});
     }
 

@@ -333,26 +333,20 @@ void COrvSocket::StopThreads() {
         std::lock_guard<std::mutex> lock(c.sendCallLock);
         ShutdownSocket(c.sock.load());
     }
-    bool leftBehind = false;
-    const auto limit = c.limits.threadStop;
-    if (m_sendThread.joinable()) {
-        if (WaitDone(*m_sendDone, limit)) {
-            m_sendThread.join();
-        } else {
-            DebugLogEx("ORVSOCK::", "debug.log", "TerminateThread(m_zThEvent.h_send)");
-            m_sendThread.detach();
-            leftBehind = true;
+    // Joins a thread that ends within the limit; one that does not is left to end on its own.
+    const auto finish = [&c](std::thread& thread, const std::shared_ptr<std::atomic<bool>>& done, const char* name) {
+        if (!thread.joinable()) return true;
+        if (WaitDone(*done, c.limits.threadStop)) {
+            thread.join();
+            return true;
         }
-    }
-    if (m_recvThread.joinable()) {
-        if (WaitDone(*m_recvDone, limit)) {
-            m_recvThread.join();
-        } else {
-            DebugLogEx("ORVSOCK::", "debug.log", "TerminateThread(m_zThEvent.h_recv)");
-            m_recvThread.detach();
-            leftBehind = true;
-        }
-    }
+        DebugLogEx("ORVSOCK::", "debug.log", "TerminateThread(m_zThEvent.%s)", name);
+        thread.detach();
+        return false;
+    };
+    const bool sendEnded = finish(m_sendThread, m_sendDone, "h_send");
+    const bool recvEnded = finish(m_recvThread, m_recvDone, "h_recv");
+    const bool leftBehind = !sendEnded || !recvEnded;
     if (leftBehind) {
         // A thread left behind keeps the shared state alive and closes the socket itself when it
         // ends; until then it tells nobody, and this client cannot connect again.

@@ -44,8 +44,23 @@ bool Open(CFerrun& client, const UpdateRunSetup& setup, IUpdateOwner* owner, con
     return client.iConnect(setup.server.c_str(), setup.port, 0) == 1 && client.bIsConnected();
 }
 
-// The client's connection is gone and its worker has handled everything it received.
-bool Gone(const CFerrun& client) { return !client.bIsConnected() && client.bWorkerEnded(); }
+// Polls every 10 ms until the client's state reaches `wanted`; false when it fails first (a
+// negative state, or the connection gone with the worker done) or the deadline passes.
+bool AwaitState(const CFerrun& client, int wanted, Clock::time_point deadline, IUpdateOwner* owner,
+                const char* lateText) {
+    for (;;) {
+        const int state = client.iGetState();
+        if (state >= wanted) return true;
+        if (state < 0) return false;
+        // The worker sets its last state before it ends, so a state read after the end is final.
+        if (!client.bIsConnected() && client.bWorkerEnded()) return client.iGetState() >= wanted;
+        if (Clock::now() > deadline) {
+            DebugLog(kLog, "%s", lateText);
+            return false;
+        }
+        Pause(owner, 10);
+    }
+}
 
 }  // namespace
 
@@ -157,33 +172,18 @@ int iUpdatePack(const UpdateRunSetup& setup, IUpdateOwner* owner, IUserPrompt* p
         return kUpdateInvalidPath;
     }
     if (main.iStartUpdate(kMainPackage, 0) <= 0) return kUpdateFailed;
-    for (;;) {
-        const int state = main.iGetState();
-        if (state > CFerrun::kStateUpdating) return kUpdateNothingToDo;
-        if (state == CFerrun::kStateUpdating) break;
-        if (state < 0 || Gone(main)) return kUpdateFailed;
-        if (Clock::now() > deadline) {
-            DebugLog(kLog, "Update check ended: no answer within the time limit");
-            return kUpdateFailed;
-        }
-        Pause(owner, 10);
-    }
+    if (!AwaitState(main, CFerrun::kStateUpdating, deadline, owner, "Update check ended: no answer within the time limit"))
+        return kUpdateFailed;
+    if (main.iGetState() > CFerrun::kStateUpdating) return kUpdateNothingToDo;
     while (main.bIsConnected() && Clock::now() < deadline) Pause(owner, 50);
     main.Stop();
 
     CFerrun module;
     if (!Open(module, setup, owner, ModulePackageFolder(programFiles))) return kUpdateFailed;
     if (module.iStartUpdate(kModulePackage, 1) <= 0) return kUpdateFailed;
-    for (;;) {
-        const int state = module.iGetState();
-        if (state == CFerrun::kStateComplete) break;
-        if (state < 0 || Gone(module)) return kUpdateFailed;
-        if (Clock::now() > deadline) {
-            DebugLog(kLog, "Update check ended: the update module did not arrive within the time limit");
-            return kUpdateFailed;
-        }
-        Pause(owner, 10);
-    }
+    if (!AwaitState(module, CFerrun::kStateComplete, deadline, owner,
+                    "Update check ended: the update module did not arrive within the time limit"))
+        return kUpdateFailed;
     const std::string program = ModuleProgramPath(programFiles);
     const std::string commandLine = ModuleCommandLine(setup.server, setup.port, setup.programPath);
     if (!setup.startProgram || !setup.startProgram(program, commandLine)) {

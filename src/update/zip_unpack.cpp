@@ -61,24 +61,12 @@ UnpackResult UnpackZip(const std::string& archive, const std::string& folder, co
             return result;
         }
         const std::string name = st.name;
-        std::string path;
-        const char* why = nullptr;
-        if (!MakeContainedPath(name, &path, &why) || path.empty()) {
-            DebugLog(logName, "Dist - Refused Archive Entry(%s):%s", why ? why : "empty name", name.c_str());
-            ++result.iRefused;
-            continue;
-        }
         const bool isFolder = !name.empty() && (name.back() == '/' || name.back() == '\\');
-        if (!isFolder && st.size > limits.maxEntryBytes) {
-            DebugLog(logName, "Dist - Archive Refused(Size):%llu %s", static_cast<unsigned long long>(st.size), name.c_str());
-            return result;
-        }
-        total += isFolder ? 0 : st.size;
-        if (total > limits.maxTotalBytes) {
-            DebugLog(logName, "Dist - Archive Refused(Total):%llu %s", static_cast<unsigned long long>(total),
-                     archive.c_str());
-            return result;
-        }
+        std::string path;
+        const MemberCheck check =
+            CheckArchiveMember(name, isFolder ? 0 : st.size, limits, &total, &path, &result, logName);
+        if (check == MemberCheck::kRefuseArchive) return result;
+        if (check == MemberCheck::kSkip) continue;
         members.push_back({i, path, st.size, isFolder});
     }
 

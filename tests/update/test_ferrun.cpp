@@ -2,15 +2,13 @@
 // requesting, receiving and installing files and archives, and every way the server can fail.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "update/archive_builders.h"
 #include "update/ferrun.h"
+#include "update/file_helpers.h"
 #include "update/log_capture.h"
 #include "update/recording_owner.h"
 #include "update/update_owner.h"
@@ -24,21 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kListedTime = 1600000000;
-
-void SetTime(const std::string& path, uint32_t t) {
-    utimbuf times{static_cast<time_t>(t), static_cast<time_t>(t)};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
-}
-
-int64_t TimeOf(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-std::string Text(const std::string& path) {
-    const Bytes b = ReadFile(path);
-    return std::string(b.begin(), b.end());
-}
 
 // Every file under a folder, relative, so a test can show that nothing else was written.
 std::vector<std::string> FilesUnder(const fs::path& folder) {
@@ -65,11 +48,11 @@ protected:
     // A file the server serves, with the time the list will carry.
     void Serve(const std::string& name, const std::string& content, uint32_t time = kListedTime) {
         WriteFile(root.file("pkg/" + name), content);
-        SetTime(root.file("pkg/" + name), time);
+        ASSERT_TRUE(SetTime(root.file("pkg/" + name), time));
     }
     void ServeBytes(const std::string& name, const Bytes& content) {
         WriteFile(root.file("pkg/" + name), content);
-        SetTime(root.file("pkg/" + name), kListedTime);
+        ASSERT_TRUE(SetTime(root.file("pkg/" + name), kListedTime));
     }
     void Package(std::vector<PackageFile> files) { server.AddPackage("pack", root.file("pkg"), std::move(files)); }
 
@@ -116,7 +99,7 @@ TEST_F(FerrunTest, ChangedFilesAreFetchedAndInstalled) {
     fs::create_directory(Main("bin"));
     WriteFile(Main("bin/tool.txt"), "old tool");
     WriteFile(Main("same.txt"), "same");
-    SetTime(Main("same.txt"), kListedTime + 30);
+    ASSERT_TRUE(SetTime(Main("same.txt"), kListedTime + 30));
     WriteFile(Main("kept.txt"), "local copy");
     WriteFile(Main("gone.txt"), "to delete");
     Serve("tool.txt", "new tool, longer");
@@ -201,7 +184,7 @@ TEST_F(FerrunTest, ZipArchiveIsUnpackedBesideIt) {
     const std::string zip = root.file("pkg/pack.zip");
     WriteZip(zip, {{"a.txt", "alpha"}, {"sub/b.txt", std::string(70000, 'b')}, {"../escape.txt", "out"},
                    {"/abs.txt", "out"}});
-    SetTime(zip, kListedTime);
+    ASSERT_TRUE(SetTime(zip, kListedTime));
     Package({{'U', 'M', "plug", "pack.zip", "pack.zip"}});
 
     EXPECT_EQ(Run(), CFerrun::kStateComplete);

@@ -46,6 +46,32 @@ bool Eventually(F condition) {
     return true;
 }
 
+// A client connected to a listener of its own, and the server's end of the connection.
+struct Connected {
+    explicit Connected(OrvSocketLimits limits = ShortLimits(), int recvSlots = 128, IUpdateOwner* owner = nullptr,
+                       int serverReceiveBuffer = 0)
+        : listener(16, serverReceiveBuffer) {
+        s.iSetSize(256, 32768, 64, recvSlots);
+        s.SetLimits(limits);
+        s.SetOwner(owner, 7);
+        ok = s.iConnect("127.0.0.1", listener.port()) == 1;
+        fd = listener.Accept(1000);
+        ok = ok && fd >= 0;
+    }
+    ~Connected() {
+        s.Disconnect();
+        CloseServerEnd();
+    }
+    void CloseServerEnd() {
+        CloseFd(fd);
+        fd = -1;
+    }
+    LoopbackListener listener;
+    COrvSocket s;
+    int fd = -1;
+    bool ok = false;
+};
+
 Bytes Block(char fill) {
     Bytes b = ReplyBlock("_PFSAVE:", {});
     std::fill(b.begin() + 13, b.end(), static_cast<uint8_t>(fill));
@@ -97,177 +123,138 @@ TEST(OrvSocket, RefusedConnectionFailsAtOnce) {
 }
 
 TEST(OrvSocket, BlockSentInPiecesIsQueuedOnceWhole) {
-    LoopbackListener listener;
-    COrvSocket s;
-    Configure(s);
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
-    ASSERT_GE(fd, 0);
+    Connected c;
+    ASSERT_TRUE(c.ok);
     const Bytes block = Block('x');
     const std::size_t cuts[] = {0, 5, 13, 1000, 20000, block.size()};
     for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
-        ASSERT_TRUE(SendAll(fd, Bytes(block.begin() + cuts[i], block.begin() + cuts[i + 1])));
+        ASSERT_TRUE(SendAll(c.fd, Bytes(block.begin() + cuts[i], block.begin() + cuts[i + 1])));
         if (i + 2 < std::size(cuts)) {
             std::this_thread::sleep_for(20ms);
-            EXPECT_EQ(s.pRecvFront(), nullptr) << "after piece " << i;
+            EXPECT_EQ(c.s.pRecvFront(), nullptr) << "after piece " << i;
         }
     }
-    ASSERT_TRUE(Eventually([&] { return s.pRecvFront() != nullptr; }));
-    EXPECT_EQ(std::memcmp(s.pRecvFront(), block.data(), block.size()), 0);
-    EXPECT_EQ(s.iRecvCount(), 1);
-    EXPECT_EQ(s.iRecvShift(), 1);
-    EXPECT_EQ(s.pRecvFront(), nullptr);
-    EXPECT_EQ(s.iRecvShift(), -1);
-    CloseFd(fd);
+    ASSERT_TRUE(Eventually([&] { return c.s.pRecvFront() != nullptr; }));
+    EXPECT_EQ(std::memcmp(c.s.pRecvFront(), block.data(), block.size()), 0);
+    EXPECT_EQ(c.s.iRecvCount(), 1);
+    EXPECT_EQ(c.s.iRecvShift(), 1);
+    EXPECT_EQ(c.s.pRecvFront(), nullptr);
+    EXPECT_EQ(c.s.iRecvShift(), -1);
 }
 
 TEST(OrvSocket, ServerThatClosesEndsTheClient) {
-    LoopbackListener listener;
-    COrvSocket s;
-    Configure(s);
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(SendAll(fd, Block('a')));
-    CloseFd(fd);
-    EXPECT_TRUE(Eventually([&] { return s.bHasEnded() && !s.bIsConnected(); }));
+    Connected c;
+    ASSERT_TRUE(c.ok);
+    ASSERT_TRUE(SendAll(c.fd, Block('a')));
+    c.CloseServerEnd();
+    EXPECT_TRUE(Eventually([&] { return c.s.bHasEnded() && !c.s.bIsConnected(); }));
     // What arrived before the close stays to be consumed.
-    ASSERT_NE(s.pRecvFront(), nullptr);
-    EXPECT_EQ(s.pRecvFront()[13], 'a');
-    EXPECT_EQ(s.iQuickSend("_GSECTN:", 8), -1);
+    ASSERT_NE(c.s.pRecvFront(), nullptr);
+    EXPECT_EQ(c.s.pRecvFront()[13], 'a');
+    EXPECT_EQ(c.s.iQuickSend("_GSECTN:", 8), -1);
 }
 
 TEST(OrvSocket, QuickSendSendsOneZeroPaddedBlock) {
-    LoopbackListener listener;
-    COrvSocket s;
-    Configure(s);
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
+    Connected c;
+    ASSERT_TRUE(c.ok);
     const char message[] = "_GSECTN:\0\x03\0\0\0abc";
-    EXPECT_EQ(s.iQuickSend(message, 16), 256);
+    EXPECT_EQ(c.s.iQuickSend(message, 16), 256);
     Bytes got;
-    ASSERT_TRUE(ReceiveExactly(fd, 256, 1000, &got));
+    ASSERT_TRUE(ReceiveExactly(c.fd, 256, 1000, &got));
     Bytes expected(message, message + 16);
     expected.resize(256, 0);
     EXPECT_EQ(got, expected);
     // A message longer than one block is refused, not cut.
     std::vector<char> tooLong(300, 'x');
-    EXPECT_EQ(s.iQuickSend(tooLong.data(), 300), -1);
-    CloseFd(fd);
+    EXPECT_EQ(c.s.iQuickSend(tooLong.data(), 300), -1);
 }
 
 TEST(OrvSocket, QueuedBlocksAreSentInOrder) {
-    LoopbackListener listener;
-    COrvSocket s;
-    Configure(s);
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
-    for (char c : {'1', '2', '3'}) {
-        const char m[2] = {c, 0};
-        EXPECT_GE(s.iQueueSend(m, 0, 1), 0);
+    Connected c;
+    ASSERT_TRUE(c.ok);
+    for (char ch : {'1', '2', '3'}) {
+        const char m[2] = {ch, 0};
+        EXPECT_GE(c.s.iQueueSend(m, 0, 1), 0);
     }
-    for (char c : {'1', '2', '3'}) {
+    for (char ch : {'1', '2', '3'}) {
         Bytes got;
-        ASSERT_TRUE(ReceiveExactly(fd, 256, 1000, &got));
-        EXPECT_EQ(got[0], c);
+        ASSERT_TRUE(ReceiveExactly(c.fd, 256, 1000, &got));
+        EXPECT_EQ(got[0], ch);
         EXPECT_EQ(got[1], 0);
     }
-    CloseFd(fd);
 }
 
 TEST(OrvSocket, FullSendQueueReportsBufferOverflow) {
     LogCapture log;
-    // The server never reads and keeps its receive buffer small, so the send thread blocks.
-    LoopbackListener listener(4, 2048);
-    COrvSocket s;
-    Configure(s);
     OrvSocketLimits limits = ShortLimits();
     limits.send = 10s;  // the send thread stays blocked for the whole test
-    s.SetLimits(limits);
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
-    ASSERT_GE(fd, 0);
+    // The server never reads and keeps its receive buffer small, so the send thread blocks.
+    Connected c(limits, 128, nullptr, 2048);
+    ASSERT_TRUE(c.ok);
     const char message[8] = "_PDATA:";
     int result = 0, queued = 0;
-    while (queued < 4096 && (result = s.iQueueSend(message, 0, 8)) >= 0) ++queued;
+    while (queued < 4096 && (result = c.s.iQueueSend(message, 0, 8)) >= 0) ++queued;
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(s.iSendQueueCount(), 64);
-    EXPECT_EQ(s.LastErrorText(), "BuffOverflow:64");
+    EXPECT_EQ(c.s.iSendQueueCount(), 64);
+    EXPECT_EQ(c.s.LastErrorText(), "BuffOverflow:64");
     EXPECT_TRUE(log.Has("ORVSOCK::BuffOverflow:64"));
     // A stop does not wait for the blocked send's time limit.
     const auto start = Clock::now();
-    s.Disconnect();
+    c.s.Disconnect();
     EXPECT_LT(Clock::now() - start, 1s);
-    CloseFd(fd);
 }
 
 TEST(OrvSocket, FullReceiveQueueHoldsTheReceiverInsteadOfDroppingBlocks) {
-    LoopbackListener listener;
-    COrvSocket s;
-    Configure(s, 4);  // three blocks fit; the fourth waits in the receive thread
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
-    std::thread sender([fd] {
-        for (char c = 'a'; c < 'a' + 8; ++c) SendAll(fd, Block(c));
+    Connected c(ShortLimits(), 4);  // three blocks fit; the fourth waits in the receive thread
+    ASSERT_TRUE(c.ok);
+    std::thread sender([fd = c.fd] {
+        for (char ch = 'a'; ch < 'a' + 8; ++ch) SendAll(fd, Block(ch));
     });
-    ASSERT_TRUE(Eventually([&] { return s.iRecvCount() == 3; }));
+    ASSERT_TRUE(Eventually([&] { return c.s.iRecvCount() == 3; }));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(s.iRecvCount(), 3);
+    EXPECT_EQ(c.s.iRecvCount(), 3);
     std::string order;
     while (order.size() < 8) {
-        ASSERT_TRUE(Eventually([&] { return s.pRecvFront() != nullptr; }));
-        order += static_cast<char>(s.pRecvFront()[13]);
-        s.iRecvShift();
+        ASSERT_TRUE(Eventually([&] { return c.s.pRecvFront() != nullptr; }));
+        order += static_cast<char>(c.s.pRecvFront()[13]);
+        c.s.iRecvShift();
     }
     EXPECT_EQ(order, "abcdefgh");
     sender.join();
-    CloseFd(fd);
 }
 
 TEST(OrvSocket, SilentServerIsEndedByTheIdleLimit) {
-    LoopbackListener listener;
-    COrvSocket s;
-    Configure(s);
     OrvSocketLimits limits = ShortLimits();
     limits.receiveIdle = 200ms;
-    s.SetLimits(limits);
     RecordingOwner owner;
-    s.SetOwner(&owner, 7);
     const auto start = Clock::now();
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
-    ASSERT_TRUE(Eventually([&] { return s.bHasEnded(); }));
+    Connected c(limits, 128, &owner);
+    ASSERT_TRUE(c.ok);
+    ASSERT_TRUE(Eventually([&] { return c.s.bHasEnded(); }));
     EXPECT_GE(Clock::now() - start, 200ms);
     EXPECT_TRUE(owner.Saw({kSocketErrorNotice, 7, COrvSocket::kErrReceiveIdle}));
-    EXPECT_TRUE(Eventually([&] { return !s.bIsConnected(); }));
-    CloseFd(fd);
+    EXPECT_TRUE(Eventually([&] { return !c.s.bIsConnected(); }));
 }
 
 TEST(OrvSocket, FlushBlocksAreRetagged) {
-    LoopbackListener listener;
-    COrvSocket s;
-    Configure(s);
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
-    ASSERT_TRUE(SendAll(fd, ReplyBlock("_PFLUSH:", {9, 9})));
-    ASSERT_TRUE(Eventually([&] { return s.pRecvFront() != nullptr; }));
-    const uint8_t* b = s.pRecvFront();
+    Connected c;
+    ASSERT_TRUE(c.ok);
+    ASSERT_TRUE(SendAll(c.fd, ReplyBlock("_PFLUSH:", {9, 9})));
+    ASSERT_TRUE(Eventually([&] { return c.s.pRecvFront() != nullptr; }));
+    const uint8_t* b = c.s.pRecvFront();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 8), "_PPACKT:");
     EXPECT_EQ(Bytes(b + 8, b + 13), (Bytes{0, 0, 0, 0, 0}));
     EXPECT_EQ(b[13], 9);
-    CloseFd(fd);
 }
 
 TEST(OrvSocket, ReconnectsAfterAnEndedConnection) {
-    LoopbackListener listener;
-    COrvSocket s;
-    Configure(s);
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    CloseFd(listener.Accept(1000));
-    ASSERT_TRUE(Eventually([&] { return s.bHasEnded(); }));
-    ASSERT_EQ(s.iConnect("127.0.0.1", listener.port()), 1);
-    const int fd = listener.Accept(1000);
-    EXPECT_FALSE(s.bHasEnded());
-    EXPECT_EQ(s.iQuickSend("_GSECTN:", 8), 256);
+    Connected c;
+    ASSERT_TRUE(c.ok);
+    c.CloseServerEnd();
+    ASSERT_TRUE(Eventually([&] { return c.s.bHasEnded(); }));
+    ASSERT_EQ(c.s.iConnect("127.0.0.1", c.listener.port()), 1);
+    const int fd = c.listener.Accept(1000);
+    EXPECT_FALSE(c.s.bHasEnded());
+    EXPECT_EQ(c.s.iQuickSend("_GSECTN:", 8), 256);
     CloseFd(fd);
 }

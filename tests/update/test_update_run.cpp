@@ -2,13 +2,11 @@
 // the update module fetched, installed and started, and the results the program acts on.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <chrono>
 #include <filesystem>
 
 #include "app/recording_prompt.h"
+#include "update/file_helpers.h"
 #include "update/log_capture.h"
 #include "update/recording_owner.h"
 #include "update/update_run.h"
@@ -27,16 +25,6 @@ constexpr const char* kReinstall =
     "프로그램 업데이트가 정상적으로 완료 되지 않았습니다.\n실행중 문제가 발생할 수 있습니다.\n"
     "프로그램을 다시 설치하시기를 권장드립니다.";
 
-void SetTime(const std::string& path, uint32_t t) {
-    utimbuf times{static_cast<time_t>(t), static_cast<time_t>(t)};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
-}
-
-std::string Text(const std::string& path) {
-    const Bytes b = ReadFile(path);
-    return std::string(b.begin(), b.end());
-}
-
 struct Started {
     std::string program;
     std::string commandLine;
@@ -49,16 +37,16 @@ protected:
             fs::create_directories(root.path() / f);
         program = root.file("pf/bin/tovalux");
         WriteFile(program, "program v1");
-        SetTime(program, kListedTime);
+        ASSERT_TRUE(SetTime(program, kListedTime));
         WriteFile(root.file("pkg-module/frunmod"), "update module");
-        SetTime(root.file("pkg-module/frunmod"), kListedTime);
+        ASSERT_TRUE(SetTime(root.file("pkg-module/frunmod"), kListedTime));
         server.AddPackage(kModulePackage, root.file("pkg-module"), {{'U', 'M', "", "frunmod", "frunmod"}});
     }
 
     // The main package lists the program; its served copy says `content`.
     void MainPackage(const std::string& content) {
         WriteFile(root.file("pkg-main/tovalux"), content);
-        SetTime(root.file("pkg-main/tovalux"), kListedTime);
+        ASSERT_TRUE(SetTime(root.file("pkg-main/tovalux"), kListedTime));
         server.AddPackage(kMainPackage, root.file("pkg-main"), {{'U', 'M', "bin", "tovalux", "tovalux"}});
     }
 

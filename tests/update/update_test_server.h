@@ -61,8 +61,8 @@ struct PackageFile {
     std::string subfolder;
     std::string name;
     std::string source;
-    std::optional<uint32_t> size;
-    std::optional<uint32_t> time;
+    std::optional<uint32_t> size = std::nullopt;
+    std::optional<uint32_t> time = std::nullopt;
 };
 
 enum class ServerFault {
