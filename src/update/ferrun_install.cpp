@@ -24,6 +24,10 @@ bool InstallUnpacked(FerrunCore& c, const std::string& from, const std::vector<s
     for (const std::string& rel : files) {
         const std::string source = JoinPath(from, rel);
         const std::string target = JoinPath(toFolder, rel);
+        if (CrossesLink(toFolder, target)) {
+            DebugLog(c.logName1, "Dist - Refused Archive Entry(linked folder):%s", rel.c_str());
+            continue;
+        }
         std::error_code ec;
         std::filesystem::create_directories(FolderOf(target), ec);
         if (HasExtension(target, ".exe")) EndRunningProgram(target);

@@ -49,7 +49,12 @@ bool BuildRequests(FerrunCore& c) {
         const std::string* folder = c.folders.Find(e.cFolderKey);
         const char* why = "unknown folder key";
         std::string full;
-        if (!folder || !BuildContainedPath(*folder, e.sSubFolder, e.sName, &full, &why)) {
+        bool contained = folder && BuildContainedPath(*folder, e.sSubFolder, e.sName, &full, &why);
+        if (contained && CrossesLink(*folder, full)) {
+            contained = false;
+            why = "linked folder";
+        }
+        if (!contained) {
             DebugLog(c.logName1, "Dist - Refused Entry(%s):%c %c %s|%s", why, e.cAction, e.cFolderKey,
                      e.sSubFolder.c_str(), e.sName.c_str());
             continue;

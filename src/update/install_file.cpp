@@ -14,6 +14,7 @@
 #include <io.h>
 #include <sys/utime.h>
 #include <windows.h>
+#include <objbase.h>
 #include <tlhelp32.h>
 #else
 #include <unistd.h>

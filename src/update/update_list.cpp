@@ -26,7 +26,7 @@ bool ParseFileList(std::span<const uint8_t> payload, FileListMessage* out) {
         const auto name = r.bytes(nameLen);
         e.iSize = r.le32();
         e.tModified = r.le32();
-        if (!r.good()) return false;
+        if (!r.good() || subLen > kMaxEntryText || nameLen > kMaxEntryText) return false;
         e.sSubFolder.assign(sub.begin(), sub.end());
         e.sName.assign(name.begin(), name.end());
         out->entries.push_back(std::move(e));

@@ -27,12 +27,15 @@ struct FileListMessage {
 
 // File indexes are 16-bit, so no package can name more files than this.
 inline constexpr uint32_t kMaxUpdateFiles = 65536;
+// Longest subfolder or name text taken from the server (a Windows path's length); with the file
+// count this bounds what a list can make the client keep.
+inline constexpr std::size_t kMaxEntryText = 259;
 // Smallest entry: action, key, two 16-bit lengths, size and time.
 inline constexpr std::size_t kMinListEntryBytes = 14;
 
 // Reads a "_PFLIST:" payload. false when it is cut short, when its entry count cannot fit in the
-// payload, or when the announced total exceeds kMaxUpdateFiles; nothing is allocated from a count
-// before it has passed these bounds.
+// payload, when the announced total exceeds kMaxUpdateFiles or a text exceeds kMaxEntryText;
+// nothing is allocated from a count before it has passed these bounds.
 bool ParseFileList(std::span<const uint8_t> payload, FileListMessage* out);
 
 // What the client knows about the local file.

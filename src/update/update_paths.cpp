@@ -1,5 +1,7 @@
 #include "update/update_paths.h"
 
+#include <filesystem>
+
 #include "platform/paths.h"
 
 const std::string* UpdateFolderTable::Find(char key) const {
@@ -61,6 +63,21 @@ bool BuildContainedPath(std::string_view folder, std::string_view subfolder, std
     }
     *out = sub.empty() ? JoinPath(folder, leaf) : JoinPath(JoinPath(folder, sub), leaf);
     return true;
+}
+
+bool CrossesLink(std::string_view base, std::string_view path) {
+    if (path.size() <= base.size() || path.substr(0, base.size()) != base) return false;
+    std::string folder(base);
+    std::size_t at = base.size();
+    for (;;) {
+        while (at < path.size() && path[at] == kPathSeparator) ++at;
+        const std::size_t next = path.find(kPathSeparator, at);
+        if (next == std::string_view::npos) return false;  // the rest is the file itself
+        folder = JoinPath(folder, path.substr(at, next - at));
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec))) return true;
+        at = next + 1;
+    }
 }
 
 std::string FolderOf(std::string_view path) {

@@ -31,6 +31,10 @@ bool MakeContainedPath(std::string_view text, std::string* out, const char** why
 bool BuildContainedPath(std::string_view folder, std::string_view subfolder, std::string_view name,
                         std::string* out, const char** whyRefused);
 
+// True when a folder on the way from `base` to the file `path` (which lies below it) exists as a
+// symbolic link: it could lead out of `base`, so the path is refused like a ".." part.
+bool CrossesLink(std::string_view base, std::string_view path);
+
 // The part of `path` before its last separator ("" when there is none).
 std::string FolderOf(std::string_view path);
 // The part after it.

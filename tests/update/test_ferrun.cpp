@@ -181,9 +181,12 @@ TEST_F(FerrunTest, NothingNeededSendsAnEmptyRequestAndCompletes) {
 }
 
 TEST_F(FerrunTest, ZipArchiveIsUnpackedBesideIt) {
+    fs::create_directories(Main("plug"));
+    fs::create_directory(root.path() / "outside");
+    fs::create_directory_symlink(root.path() / "outside", Main("plug/link"));
     const std::string zip = root.file("pkg/pack.zip");
     WriteZip(zip, {{"a.txt", "alpha"}, {"sub/b.txt", std::string(70000, 'b')}, {"../escape.txt", "out"},
-                   {"/abs.txt", "out"}});
+                   {"/abs.txt", "out"}, {"link/c.txt", "out"}});
     ASSERT_TRUE(SetTime(zip, kListedTime));
     Package({{'U', 'M', "plug", "pack.zip", "pack.zip"}});
 
@@ -193,9 +196,11 @@ TEST_F(FerrunTest, ZipArchiveIsUnpackedBesideIt) {
     EXPECT_EQ(TimeOf(Main("plug/pack.zip")), kListedTime);
     EXPECT_EQ(FilesUnder(root.path() / "main"), (std::vector<std::string>{"plug/a.txt", "plug/pack.zip", "plug/sub/b.txt"}));
     EXPECT_FALSE(fs::exists(root.file("escape.txt")));
+    EXPECT_TRUE(fs::is_empty(root.path() / "outside"));
     EXPECT_TRUE(FilesUnder(root.path() / "tmp").empty());  // the unpacking folder is gone
     EXPECT_TRUE(log.Has("Dist - Refused Archive Entry(parent folder):../escape.txt"));
     EXPECT_TRUE(log.Has("Dist - Refused Archive Entry(absolute path):/abs.txt"));
+    EXPECT_TRUE(log.Has("Dist - Refused Archive Entry(linked folder):link/c.txt"));
 }
 
 TEST_F(FerrunTest, CabinetIsUnpackedBesideItAndRemoved) {
@@ -225,6 +230,8 @@ TEST_F(FerrunTest, DamagedArchiveIsReportedAsNotInstalled) {
 }
 
 TEST_F(FerrunTest, EntriesThatWouldLeaveTheirFolderAreRefused) {
+    fs::create_directory(root.path() / "outside");
+    fs::create_directory_symlink(root.path() / "outside", Main("link"));
     Serve("evil.txt", "evil");
     Serve("fine.txt", "fine");
     Package({
@@ -234,11 +241,13 @@ TEST_F(FerrunTest, EntriesThatWouldLeaveTheirFolderAreRefused) {
         {'U', 'M', "C:\\Windows", "evil.txt", "evil.txt"},
         {'U', 'Q', "", "evil.txt", "evil.txt"},  // no such folder key
         {'D', 'M', "..", "pkg\\fine.txt", ""},
+        {'U', 'M', "link", "evil.txt", "evil.txt"},  // a link inside the folder leads out of it
         {'U', 'M', "", "fine.txt", "fine.txt"},
     });
 
     EXPECT_EQ(Run(), CFerrun::kStateComplete);
-    EXPECT_EQ(server.IndexRequests(), (std::vector<std::vector<uint16_t>>{{6}}));
+    EXPECT_EQ(server.IndexRequests(), (std::vector<std::vector<uint16_t>>{{7}}));
+    EXPECT_TRUE(fs::is_empty(root.path() / "outside"));
     EXPECT_EQ(FilesUnder(root.path() / "main"), (std::vector<std::string>{"fine.txt"}));
     EXPECT_TRUE(fs::exists(root.file("pkg/fine.txt")));  // the refused delete did not happen
     EXPECT_FALSE(fs::exists(root.file("evil.txt")));
@@ -246,6 +255,7 @@ TEST_F(FerrunTest, EntriesThatWouldLeaveTheirFolderAreRefused) {
     EXPECT_TRUE(log.Has("Dist - Refused Entry(absolute path):U M |/tmp/evil.txt"));
     EXPECT_TRUE(log.Has("Dist - Refused Entry(drive or stream name):U M C:\\Windows|evil.txt"));
     EXPECT_TRUE(log.Has("Dist - Refused Entry(unknown folder key):U Q |evil.txt"));
+    EXPECT_TRUE(log.Has("Dist - Refused Entry(linked folder):U M link|evil.txt"));
 }
 
 TEST_F(FerrunTest, ServerErrorMessageIsPassedOn) {

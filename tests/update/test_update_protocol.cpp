@@ -91,6 +91,7 @@ TEST(FileList, RefusesCountsAndLengthsBeyondThePayload) {
         {"huge count", ByteBuilder().u8(0).le32(1).le32(0xFFFFFFFF).raw(entry).bytes()},
         {"total beyond 16-bit indexes", ByteBuilder().u8(0).le32(65537).le32(1).raw(entry).bytes()},
         {"name longer than the payload", ByteBuilder().u8(0).le32(1).le32(1).u8('U').u8('M').le16(0).le16(60000).str("a").le32(1).le32(1).bytes()},
+        {"name longer than a path", ByteBuilder().u8(0).le32(1).le32(1).u8('U').u8('M').le16(0).le16(260).str(std::string(260, 'a')).le32(1).le32(1).bytes()},
         {"size cut", ByteBuilder().u8(0).le32(1).le32(1).u8('U').u8('M').le16(0).le16(1).str("a").le32(1).le16(0).bytes()},
     };
     for (const Case& c : cases) {
@@ -198,7 +199,9 @@ TEST(UpdatePaths, KeepsServerPathsInsideTheirFolder) {
         const char* why = nullptr;
         EXPECT_EQ(MakeContainedPath(c.text, &out, &why), c.ok) << c.text;
         EXPECT_EQ(out, c.path) << c.text;
-        if (!c.ok) EXPECT_NE(why, nullptr) << c.text;
+        if (!c.ok) {
+            EXPECT_NE(why, nullptr) << c.text;
+        }
     }
 }
 
@@ -213,6 +216,15 @@ TEST(UpdatePaths, BuildsFullPathsFromFolderSubfolderAndName) {
     EXPECT_FALSE(BuildContainedPath("/opt/t", "", "..", &out, &why));
     EXPECT_FALSE(BuildContainedPath("/opt/t", "..", "a", &out, &why));
     EXPECT_FALSE(BuildContainedPath("", "", "a", &out, &why));
+
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "real/deeper");
+    std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+    EXPECT_FALSE(CrossesLink(dir.str(), dir.file("real/deeper/a.txt")));
+    EXPECT_TRUE(CrossesLink(dir.str(), dir.file("link/deeper/a.txt")));
+    EXPECT_TRUE(CrossesLink(dir.str(), dir.file("link/a.txt")));
+    EXPECT_FALSE(CrossesLink(dir.str(), dir.file("link")));  // the file itself is replaced, not followed
+    EXPECT_FALSE(CrossesLink(dir.file("link"), dir.file("link/a.txt")));  // the base may be a link
 
     UpdateFolderTable table;
     table.main = "/m";
