@@ -8,11 +8,14 @@
 //     if (out.bEndProgram) end the program now: the window does not open (the update module runs);
 //     otherwise go on.
 //
-// `programRebirth` is the "program_rebirth" settings value (0 when missing). `owner` receives the
-// client's notices on the client's threads (post them to the window's thread) and handles pending
-// events between polls; `prompt` shows the two messages of the check (the failure message after
-// result 0, "Invalid Program Path!!"). Both may be null. The check writes "tzLastUpdate:%d,%d"
-// and "iUpdatePack:%d" to "debug.log" itself.
+// `programRebirth` is the "program_rebirth" settings value (0 when missing). `owner` (see
+// update_owner.h) receives the client's notices on the client's threads: a Qt owner posts them to
+// its window (QMetaObject::invokeMethod with Qt::QueuedConnection) and handles pending events in
+// DispatchPending (QCoreApplication::processEvents), which the check calls between its polls.
+// `prompt` shows the two messages of the check: the reinstall message after result 0 and
+// "Invalid Program Path!!" (PromptIcon::kStop). Both may be null. The call blocks for the whole
+// check (at most UpdateRunSetup::wholeRun). The check writes "tzLastUpdate:%d,%d" and
+// "iUpdatePack:%d" to "debug.log" itself.
 #pragma once
 
 #include <chrono>
