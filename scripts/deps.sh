@@ -1,6 +1,6 @@
 # Sourced by the other scripts: installs with apt-get only the Debian packages that are missing.
 # Packages the build and the tests need.
-TOVALUX_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qt6-base-dev nlohmann-json3-dev zlib1g-dev libzip-dev libmspack-dev libgtest-dev libgmock-dev"
+TOVALUX_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qt6-base-dev fonts-nanum nlohmann-json3-dev zlib1g-dev libzip-dev libmspack-dev libgtest-dev libgmock-dev xvfb xauth dpkg-dev"
 
 ensure_packages() {
     local missing=()
@@ -19,11 +19,16 @@ ensure_packages() {
 }
 
 # Configures (once) and builds a build folder: build_tree DIR [cmake options...]
+# Options after "--" go to the build step (for example: -- --target NAME...).
 build_tree() {
     local dir="$1"
     shift
+    local configure=() build=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do configure+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    build=("$@")
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$TOVALUX_ROOT" -B "$dir" -G Ninja "$@"
+        cmake -S "$TOVALUX_ROOT" -B "$dir" -G Ninja "${configure[@]}"
     fi
-    cmake --build "$dir"
+    cmake --build "$dir" "${build[@]}"
 }

@@ -101,6 +101,8 @@ int CListDocument::iGetItemIcon(int line) const {
 }
 
 int CListDocument::ShowBox(int box) {
+    Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });
+    ++m_quiet;
     Clear();
     m_store.SetCurSect(box);
     for (int slot = 0; slot < CSectInfo::kMaxSlots; ++slot) {
@@ -110,7 +112,11 @@ int CListDocument::ShowBox(int box) {
     SortList(listcol::kAddedOrder, false);
     ResetSortDirections();
     const bool boxSimple = m_store.iGetSimpleMode(box) != 0;
-    if (boxSimple != m_bSimple) ApplyColumnMode(boxSimple);
+    const bool modeChanged = boxSimple != m_bSimple;
+    if (modeChanged) ApplyColumnMode(boxSimple);
+    --m_quiet;
+    if (modeChanged) Notify([&](ListDocumentObserver& o) { o.OnColumnModeChanged(m_bSimple); });
+    Notify([](ListDocumentObserver& o) { o.OnEndReset(); });
     return iGetLineCount();
 }
 
@@ -119,22 +125,28 @@ int CListDocument::ShowRow(int box, int slot, int line) {
     if (!row) return -1;
     if (!IsLiveRow(*row)) return -2;
     if (line == -1) {
+        const int at = iGetLineCount();
+        Notify([at](ListDocumentObserver& o) { o.OnBeginInsertLines(at, at); });
         m_lines.push_back(Line{slot, 0, -1});
-        return iGetLineCount() - 1;
+        Notify([](ListDocumentObserver& o) { o.OnEndInsertLines(); });
+        return at;
     }
     if (!ValidLine(line)) return -3;
     m_lines[line].slot = slot;
+    Notify([line](ListDocumentObserver& o) { o.OnLinesChanged(line, line); });
     return line;
 }
 
 void CListDocument::DeleteLine(int line) {
     if (!ValidLine(line)) return;
     m_store.ClearRowName(m_lines[line].slot, -1);
+    Notify([line](ListDocumentObserver& o) { o.OnBeginRemoveLines(line, line); });
     m_lines.erase(m_lines.begin() + line);
     if (m_iFocus == line)
         m_iFocus = -1;
     else if (m_iFocus > line)
         --m_iFocus;
+    Notify([](ListDocumentObserver& o) { o.OnEndRemoveLines(); });
 }
 
 void CListDocument::DeleteLines(const std::vector<int>& lines) {
@@ -147,26 +159,67 @@ void CListDocument::DeleteLines(const std::vector<int>& lines) {
         m_store.ClearRowName(m_lines[line].slot, -1);
     }
     if (!any) return;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < m_lines.size(); ++i)
-        if (!doomed[i]) m_lines[out++] = m_lines[i];
-    m_lines.resize(out);
-    FindFocus();
+    RemoveMarkedLines(doomed);
+}
+
+void CListDocument::RemoveMarkedLines(const std::vector<bool>& doomed) {
+    // Runs of removed lines, told to the view from the last up so each run's numbers still hold.
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0; i < iGetLineCount(); ++i) {
+        if (!doomed[i]) continue;
+        if (!runs.empty() && runs.back().second == i - 1)
+            runs.back().second = i;
+        else
+            runs.emplace_back(i, i);
+    }
+    // Many scattered runs are cheaper for a view as one reset than as many removals.
+    constexpr std::size_t kMaxRuns = 32;
+    const bool asReset = runs.size() > kMaxRuns;
+    if (asReset) Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });
+    if (asReset || !m_observer) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < m_lines.size(); ++i)
+            if (!doomed[i]) m_lines[out++] = m_lines[i];
+        m_lines.resize(out);
+        FindFocus();
+        if (asReset) Notify([](ListDocumentObserver& o) { o.OnEndReset(); });
+        return;
+    }
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        Notify([&](ListDocumentObserver& o) { o.OnBeginRemoveLines(run->first, run->second); });
+        m_lines.erase(m_lines.begin() + run->first, m_lines.begin() + run->second + 1);
+        FindFocus();
+        Notify([](ListDocumentObserver& o) { o.OnEndRemoveLines(); });
+    }
 }
 
 void CListDocument::Clear() {
+    Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });
     m_lines.clear();
     m_iFocus = -1;
+    Notify([](ListDocumentObserver& o) { o.OnEndReset(); });
 }
+
+void CListDocument::NotifyLinesChanged(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, iGetLineCount() - 1);
+    if (first > last) return;
+    Notify([&](ListDocumentObserver& o) { o.OnLinesChanged(first, last); });
+}
+
+void CListDocument::NotifyAllLinesChanged() { NotifyLinesChanged(0, iGetLineCount() - 1); }
 
 void CListDocument::RenumberAddedOrder() {
     for (int i = 0; i < iGetLineCount(); ++i)
         if (MediaRow* row = pGetLineRow(i)) row->iAddedOrder = i;
+    NotifyAllLinesChanged();
 }
 
 void CListDocument::ApplyColumnMode(bool simple) {
     m_bSimple = simple;
     m_store.SetSimpleMode(-1, simple ? 1 : 0);
+    Notify([simple](ListDocumentObserver& o) { o.OnColumnModeChanged(simple); });
+    NotifyAllLinesChanged();
 }
 
 std::vector<int> CListDocument::VisibleColumns(bool simple) {
@@ -242,11 +295,17 @@ std::vector<int> CListDocument::SortedLineOrder(int keyColumn, KeyKind kind, int
 
 void CListDocument::SortLines(int keyColumn, KeyKind kind, int direction) {
     const std::vector<int> order = SortedLineOrder(keyColumn, kind, direction);
+    Notify([](ListDocumentObserver& o) { o.OnBeginReorder(); });
     std::vector<Line> sorted;
     sorted.reserve(m_lines.size());
     for (int i : order) sorted.push_back(m_lines[i]);
     m_lines.swap(sorted);
     FindFocus();
+    if (m_observer && m_quiet == 0) {
+        std::vector<int> newLineOfOld(order.size());
+        for (std::size_t at = 0; at < order.size(); ++at) newLineOfOld[order[at]] = static_cast<int>(at);
+        m_observer->OnEndReorder(newLineOfOld);
+    }
 }
 
 int CListDocument::iGetSortDirection(int column) const {
@@ -274,6 +333,7 @@ void CListDocument::SetSelected(int line, bool selected) {
         m_lines[line].state |= kSelected;
     else
         m_lines[line].state &= static_cast<uint8_t>(~kSelected);
+    NotifySelection();
 }
 
 void CListDocument::SetFocused(int line, bool focused) {
@@ -286,6 +346,7 @@ void CListDocument::SetFocused(int line, bool focused) {
         m_lines[line].state &= static_cast<uint8_t>(~kFocused);
         if (m_iFocus == line) m_iFocus = -1;
     }
+    NotifySelection();
 }
 
 int CListDocument::iGetSelectedCount() const {
@@ -309,12 +370,25 @@ std::vector<int> CListDocument::GetSelectedLines() const {
 
 void CListDocument::SelectAll() {
     for (Line& line : m_lines) line.state |= kSelected;
+    NotifySelection();
 }
 
 void CListDocument::ClearSelection() {
     for (Line& line : m_lines)
         if (line.state & kSelected) line.state = 0;
     FindFocus();
+    NotifySelection();
+}
+
+void CListDocument::SetSelection(const std::vector<int>& lines, int focus) {
+    for (Line& line : m_lines) line.state = 0;
+    for (int line : lines)
+        if (ValidLine(line)) m_lines[line].state |= kSelected;
+    m_iFocus = -1;
+    if (ValidLine(focus)) {
+        m_lines[focus].state |= kFocused;
+        m_iFocus = focus;
+    }
 }
 
 void CListDocument::FindFocus() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/list_columns.h"
+#include "app/list_observer.h"
 
 class CSectInfo;
 
@@ -31,6 +32,9 @@ public:
     explicit CListDocument(CSectInfo& store);
     CListDocument(const CListDocument&) = delete;
     CListDocument& operator=(const CListDocument&) = delete;
+
+    // The view that follows the document's changes (one at a time; null for none).
+    void SetObserver(ListDocumentObserver* observer) { m_observer = observer; }
 
     CSectInfo& Store() { return m_store; }
     const CSectInfo& Store() const { return m_store; }
@@ -66,6 +70,8 @@ public:
     // After lines were deleted: the row of line i gets iAddedOrder i, so a later sort by order of
     // adding keeps the current order.
     void RenumberAddedOrder();
+    // For callers that changed the rows of lines first..last in place (a rename): tells the view.
+    void NotifyLinesChanged(int first, int last);
 
     // ---- column modes ----
     // The mode last applied to the list (it starts in normal mode).
@@ -107,6 +113,9 @@ public:
     void SelectAll();
     // Every selected line loses its selected and focused state.
     void ClearSelection();
+    // The view's selection taken over in one step: exactly `lines` selected, `focus` focused
+    // (-1 for none). No notice goes back to the view.
+    void SetSelection(const std::vector<int>& lines, int focus);
 
     // Refuses a second summing while one runs (the sums of list_summary.h use it).
     class SumGuard {
@@ -138,8 +147,21 @@ private:
     std::vector<int> SortedLineOrder(int keyColumn, KeyKind kind, int direction) const;
     void SortLines(int keyColumn, KeyKind kind, int direction);
     void FindFocus();
+    // Calls the observer unless there is none or a reset is under way.
+    template <typename Notice>
+    void Notify(Notice&& notice) {
+        if (m_observer && m_quiet == 0) notice(*m_observer);
+    }
+    void NotifyAllLinesChanged();
+    void NotifySelection() {
+        Notify([](ListDocumentObserver& o) { o.OnSelectionChanged(); });
+    }
+    // Removes the lines marked in `doomed` (as many as m_lines), telling the view.
+    void RemoveMarkedLines(const std::vector<bool>& doomed);
 
     CSectInfo& m_store;
+    ListDocumentObserver* m_observer = nullptr;
+    int m_quiet = 0;  // inside a reset, the finer notices are not sent
     std::vector<Line> m_lines;
     std::array<int, listcol::kCount> m_directions{};
     bool m_bSimple = false;

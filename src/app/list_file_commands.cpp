@@ -87,6 +87,7 @@ bool RenameLineFile(CListDocument& doc, int line, std::string_view newName, IUse
 
     std::memset(row->sFileName, 0, sizeof row->sFileName);
     std::memcpy(row->sFileName, newName.data(), newName.size());
+    doc.NotifyLinesChanged(line, line);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/box_summary.h"
 #include "app/format_text.h"
 #include "platform/paths.h"
 #include "probe/file_io.h"
@@ -58,8 +59,21 @@ std::string DroppedFileExtension(const std::string& path) {
     return {};
 }
 
-CIndexEngine::CIndexEngine(CSectInfo& store, IndexListSink& list, IndexStatusSink& status)
-    : m_store(store), m_list(list), m_status(status) {}
+CIndexEngine::CIndexEngine(CSectInfo& store, IndexListSink& list, IndexStatusSink& status,
+                           std::shared_ptr<IndexOwner> owner)
+    : m_store(store), m_list(list), m_status(status), m_owner(std::move(owner)) {}
+
+bool CIndexEngine::OnOwner(const std::function<void()>& work) {
+    if (m_ownerGone) return false;
+    if (!m_owner->Call(work)) m_ownerGone = true;
+    return !m_ownerGone;
+}
+
+void CIndexEngine::Status(const std::string& text) {
+    OnOwner([&] { m_status.ShowStatus(text); });
+}
+
+bool CIndexEngine::Ending(const IndexRunBlock& block) const { return m_ownerGone || Stopped(block); }
 
 void CIndexEngine::StartStage(int mode, int64_t total, const char* caption) {
     m_progress->OnProgress(kProgressMode, mode, {});
@@ -70,35 +84,52 @@ void CIndexEngine::StartStage(int mode, int64_t total, const char* caption) {
 
 void CIndexEngine::RunIndexing(IndexRunBlock& block, IndexProgressSink& progress) {
     m_progress = &progress;
-    m_list.BeginRun();
+    m_ownerGone = false;
+    OnOwner([&] { m_list.BeginRun(); });
     switch (block.iMode) {
         case kIndexFolder: RunFolder(block); break;
         case kIndexDrop: RunDrop(block); break;
         case kIndexRefresh: RunRefresh(block); break;
         default: progress.OnProgress(kProgressClose, 0, {}); break;
     }
-    m_list.EndRun();
-    ShowBoxSummary();
+    OnOwner([&] {
+        m_list.EndRun();
+        ShowBoxSummary();
+    });
     m_progress = nullptr;
 }
 
 int CIndexEngine::OnFoundMediaFile(FindFileRecord& record) {
     if (record.iPass == 0) {
         if (record.nTotal > 0 && record.nTotal % 10 == 0) Status(Format(kStatusFoundFormat, record.nTotal));
-        return 1;
+        return m_ownerGone ? 0 : 1;
     }
     if (m_progress) m_progress->OnProgress(kProgressPosition, record.nTotal, {});
     IndexOneFile(record.sPath);
-    return 1;
+    return m_ownerGone ? 0 : 1;
 }
 
 void CIndexEngine::IndexOneFile(const std::string& path) {
     std::string name, folder;
     if (!SplitPath(path, &name, &folder)) return;
-    const int box = m_store.iGetCurSect();
-    if (!m_store.pGetSect(box)) return;
-    const int slot = BuildMediaRow(m_store, box, name.c_str(), folder.c_str(), m_list.iGetLineCount(), -1);
-    if (slot >= 0) m_list.ShowRow(box, slot, -1);
+    // A file the box already holds is not probed again.
+    bool wanted = false;
+    if (!OnOwner([&] {
+            const int box = m_store.iGetCurSect();
+            wanted = m_store.pGetSect(box) && m_store.iFindRow(path, box) < 0;
+        }) ||
+        !wanted)
+        return;
+    std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), -1);
+    if (!row) return;
+    OnOwner([&] {
+        // Looked at again: the owner may have changed the box while the file was probed.
+        const int box = m_store.iGetCurSect();
+        if (!m_store.pGetSect(box) || m_store.iFindRow(path, box) >= 0) return;
+        row->iAddedOrder = m_list.iGetLineCount();
+        const int slot = m_store.iStoreRow(box, std::move(row), -1);
+        if (slot >= 0) m_list.ShowRow(box, slot, -1);
+    });
 }
 
 void CIndexEngine::RunFolder(IndexRunBlock& block) {
@@ -109,7 +140,7 @@ void CIndexEngine::RunFolder(IndexRunBlock& block) {
     record.iPass = 0;
     auto callback = [this](FindFileRecord& r) { return OnFoundMediaFile(r); };
     const int count = WalkMediaFiles(block.sFolder, kMediaExtensions, 0, block.iRecurse, &block.iStop, callback, record);
-    if (count > 0 && !Stopped(block)) {
+    if (count > 0 && !Ending(block)) {
         Status(kStatusAnalysing);
         StartStage(1, count, kCaptionIndexing);
         record.nTotal = 0;
@@ -123,7 +154,7 @@ void CIndexEngine::RunDrop(IndexRunBlock& block) {
     Status(kStatusAnalysing);
     const int count = static_cast<int>(block.droppedPaths.size());
     StartStage(1, count, kCaptionIndexing);
-    for (int i = 0; i < count && !Stopped(block); ++i) {
+    for (int i = 0; i < count && !Ending(block); ++i) {
         const std::string& path = block.droppedPaths[static_cast<std::size_t>(i)];
         m_progress->OnProgress(kProgressPosition, i, {});
         std::error_code ec;
@@ -135,50 +166,80 @@ void CIndexEngine::RunDrop(IndexRunBlock& block) {
     m_progress->OnProgress(kProgressClose, 0, {});
 }
 
+namespace {
+
+// What the refresh needs of one line, copied out on the owner's thread.
+struct RefreshLine {
+    int slot = -1;
+    std::string name;
+    std::string path;
+    int32_t modified = 0;
+    int64_t size = 0;
+};
+
+}  // namespace
+
 void CIndexEngine::RunRefresh(IndexRunBlock& block) {
     Status(kStatusRefreshing);
-    const int box = m_store.iGetCurSect();
-    if (!m_store.pGetSect(box)) {
+    int box = -1;
+    int count = 0;
+    bool haveBox = false;
+    if (!OnOwner([&] {
+            box = m_store.iGetCurSect();
+            haveBox = m_store.pGetSect(box) != nullptr;
+            if (haveBox) count = m_list.iGetLineCount();
+        }) ||
+        !haveBox) {
         m_progress->OnProgress(kProgressClose, 0, {});
         return;
     }
-    const int count = m_list.iGetLineCount();
     StartStage(1, count, kCaptionIndexing);
     // From the last line up, so deleting a line never moves a line still to be checked.
-    for (int n = count - 1, k = 0; n >= 0 && !Stopped(block); --n, ++k) {
+    for (int n = count - 1, k = 0; n >= 0 && !Ending(block); --n, ++k) {
         m_progress->OnProgress(kProgressPosition, k, {});
-        const int slot = m_list.iGetLineSlot(n);
-        const MediaRow* row = m_store.pGetRow(box, slot);
-        if (slot < 0 || !row) continue;
-        const std::string name(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
-        const std::string path = JoinPath(std::string_view(row->sDirectory, strnlen(row->sDirectory, sizeof row->sDirectory)), name);
+        RefreshLine line;
+        if (!OnOwner([&] {
+                line.slot = m_list.iGetLineSlot(n);
+                const MediaRow* row = m_store.pGetRow(box, line.slot);
+                if (line.slot < 0 || !row) {
+                    line.slot = -1;
+                    return;
+                }
+                line.name.assign(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
+                line.path = JoinPath(std::string_view(row->sDirectory, strnlen(row->sDirectory, sizeof row->sDirectory)), line.name);
+                line.modified = row->tModified;
+                line.size = row->llFileSize;
+            }))
+            break;
+        if (line.slot < 0) continue;
+        // A line is changed only while it still shows the row it showed when it was read.
+        auto stillThere = [&] { return m_list.iGetLineSlot(n) == line.slot && m_store.iGetCurSect() == box; };
         // -1: missing, or emptied to 0 bytes.
-        const int64_t modified = FileModifiedTime(path.c_str());
+        const int64_t modified = FileModifiedTime(line.path.c_str());
         if (modified == -1) {
-            m_list.DeleteLine(n);
+            OnOwner([&] {
+                if (stillThere()) m_list.DeleteLine(n);
+            });
             continue;
         }
-        if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(modified))) == row->tModified &&
-            FileSize64(path.c_str()) == row->llFileSize)
+        if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(modified))) == line.modified &&
+            FileSize64(line.path.c_str()) == line.size)
             continue;  // unchanged
         std::string folder;
-        if (!SplitPath(path, nullptr, &folder)) continue;
+        if (!SplitPath(line.path, nullptr, &folder)) continue;
         // The changed file is probed again into its own slot; its order of adding becomes its line.
-        if (BuildMediaRow(m_store, box, name.c_str(), folder.c_str(), n, slot) < 0)
-            m_list.DeleteLine(n);
-        else
-            m_list.ShowRow(box, slot, n);
+        std::unique_ptr<MediaRow> row = MakeMediaRow(line.name.c_str(), folder.c_str(), n);
+        OnOwner([&] {
+            if (!stillThere()) return;
+            if (!row || m_store.iStoreRow(box, std::move(row), line.slot) < 0)
+                m_list.DeleteLine(n);
+            else
+                m_list.ShowRow(box, line.slot, n);
+        });
     }
     m_progress->OnProgress(kProgressClose, 0, {});
 }
 
-std::string CIndexEngine::BoxSummaryText() const {
-    const int lines = m_list.iGetLineCount();
-    const int64_t size = m_store.llGetSectSize(m_store.iGetCurSect(), 0);
-    if (lines <= 0 || size <= 0) return kStatusEmptyBox;
-    char text[160];
-    std::snprintf(text, sizeof text, kStatusSummaryFormat, lines, FormatSize(size).c_str());
-    return text;
-}
+std::string CIndexEngine::BoxSummaryText() const { return ::BoxSummaryText(m_store, m_list.iGetLineCount()); }
 
-void CIndexEngine::ShowBoxSummary() { Status(BoxSummaryText()); }
+void CIndexEngine::ShowBoxSummary() { m_status.ShowStatus(BoxSummaryText()); }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "index/index_owner.h"
 #include "index/index_sinks.h"
 #include "index/walk.h"
 
@@ -35,16 +38,22 @@ struct IndexRunBlock {
     std::vector<std::string> droppedPaths;  // mode 2
 };
 
+// The store, the list and the status line are touched only through the owner: the worker body
+// probes files on its own thread and hands each finished row to the owner's thread, where the
+// duplicate check, the store and the list line happen. The progress sink is called from the
+// worker (a window posts what it gets).
 class CIndexEngine {
 public:
-    CIndexEngine(CSectInfo& store, IndexListSink& list, IndexStatusSink& status);
+    CIndexEngine(CSectInfo& store, IndexListSink& list, IndexStatusSink& status,
+                 std::shared_ptr<IndexOwner> owner = std::make_shared<DirectIndexOwner>());
 
-    // The worker body: runs the block's mode to its end (or to the stop flag), closes the
-    // progress with code 3 and shows the box summary.
+    // The worker body: runs the block's mode to its end (or to the stop flag, or until the owner
+    // is gone), closes the progress with code 3 and shows the box summary.
     void RunIndexing(IndexRunBlock& block, IndexProgressSink& progress);
-    // The walk's callback during a folder run: pass 0 counts, pass 1 indexes. Always goes on.
+    // The walk's callback during a folder run: pass 0 counts, pass 1 indexes. Goes on (1) until
+    // the owner is gone (0).
     int OnFoundMediaFile(FindFileRecord& record);
-    // "N file(s), SIZE." for the current box, or the text asking for files.
+    // "N file(s), SIZE." for the current box, or the text asking for files. Owner thread only.
     std::string BoxSummaryText() const;
     void ShowBoxSummary();
 
@@ -53,14 +62,19 @@ private:
     void RunDrop(IndexRunBlock& block);
     void RunRefresh(IndexRunBlock& block);
     void StartStage(int mode, int64_t total, const char* caption);
-    // Builds the row of one file into the current box and shows it in the list.
+    // Probes one file and, on the owner's thread, stores its row in the current box and shows it.
     void IndexOneFile(const std::string& path);
-    void Status(const std::string& text) { m_status.ShowStatus(text); }
+    // Runs `work` on the owner's thread; false (and the run is ending) when the owner is gone.
+    bool OnOwner(const std::function<void()>& work);
+    void Status(const std::string& text);
+    bool Ending(const IndexRunBlock& block) const;
 
     CSectInfo& m_store;
     IndexListSink& m_list;
     IndexStatusSink& m_status;
+    std::shared_ptr<IndexOwner> m_owner;
     IndexProgressSink* m_progress = nullptr;  // during a run
+    bool m_ownerGone = false;                 // during a run
 };
 
 // The dropped-files mode's extension rule: the first entry of the media extension list for which

@@ -35,3 +35,26 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     out += name;
     return out;
 }
+
+bool PathIsWithin(std::string_view path, std::string_view folder) {
+    while (folder.size() > 1 && std::string_view(kPathSeparators).find(folder.back()) != std::string_view::npos)
+        folder.remove_suffix(1);
+    if (folder.empty()) return false;
+    if (path.size() < folder.size() || ComparePaths(path.substr(0, folder.size()), folder) != 0) return false;
+    if (path.size() == folder.size()) return true;
+    // The folder is a root ("/", "C:\") or the path goes on with a separator.
+    const auto isSep = [](char c) { return std::string_view(kPathSeparators).find(c) != std::string_view::npos; };
+    return isSep(folder.back()) || isSep(path[folder.size()]);
+}
+
+std::vector<std::string> PathComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find_first_of(kPathSeparators, start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(_WIN32)
 inline constexpr char kPathSeparator = '\\';
@@ -24,3 +25,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // "folder" + separator + "name"; a folder of "" gives the root on Linux ("/name").
 std::string JoinPath(std::string_view folder, std::string_view name);
+
+// True when `path` is `folder` itself or lies below it, compared component-wise by the platform's
+// file-name rule ("/media" holds "/media/a" but not "/mediax"). An empty folder holds nothing.
+bool PathIsWithin(std::string_view path, std::string_view folder);
+
+// The non-empty components of a path, split at the platform's separators.
+std::vector<std::string> PathComponents(std::string_view path);

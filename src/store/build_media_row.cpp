@@ -31,32 +31,42 @@ void CopyIntoField(char* field, std::size_t fieldSize, const char* text) {
     std::memcpy(field, text, strnlen(text, fieldSize - 1));
 }
 
-int BuildMediaRow(CSectInfo& store, int box, const char* fileName, const char* directory, int addedOrder, int slot) {
-    if (!fileName) return -1;
-    std::string folder;
-    std::string path;
+namespace {
+
+// The full path of directory/fileName, with the folder as a row keeps it (no trailing
+// separator). False when the name or the folder would not fit its field: a row that cut either
+// would name another file, so such files are not indexed.
+bool RowPathParts(const char* fileName, const char* directory, std::string* folder, std::string* path) {
+    if (!fileName) return false;
     if (directory) {
-        folder = directory;
-        if (!folder.empty() && folder.back() == kPathSeparator) folder.pop_back();
-        path = folder + kPathSeparator + fileName;
+        *folder = directory;
+        if (!folder->empty() && folder->back() == kPathSeparator) folder->pop_back();
+        *path = *folder + kPathSeparator + fileName;
     } else {
-        path = fileName;
+        folder->clear();
+        *path = fileName;
     }
-    // A row that cut its name or folder would name another file; such files are not indexed.
-    if (std::strlen(fileName) >= sizeof MediaRow::sFileName || folder.size() >= sizeof MediaRow::sDirectory) {
-        DebugLog(kRowLog, "Name Too Long : %s", path.c_str());
-        return -1;
+    if (std::strlen(fileName) >= sizeof MediaRow::sFileName || folder->size() >= sizeof MediaRow::sDirectory) {
+        DebugLog(kRowLog, "Name Too Long : %s", path->c_str());
+        return false;
     }
-    if (slot == -1 && store.iFindRow(path, box) >= 0) return -1;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directory, int addedOrder) {
+    std::string folder, path;
+    if (!RowPathParts(fileName, directory, &folder, &path)) return nullptr;
 
     InputFile file(path.c_str());
-    if (!file) return -1;
+    if (!file) return nullptr;
     MediaProbeResult result;
     DebugLog(nullptr, "sFilePath:%s", path.c_str());
     const int code = getMediaInfo(file.get(), &result, path.c_str());
     if (code < 1) {
         DebugLog(nullptr, "Error:%s", path.c_str());
-        return -1;
+        return nullptr;
     }
     DebugLog(nullptr, "sMediaType:%s", MediaTypeName(code));
     DebugLog(nullptr, "%s,%f,%lld,%lld", path.c_str(), result.dFrameRate, static_cast<long long>(result.llDataEnd),
@@ -88,5 +98,14 @@ int BuildMediaRow(CSectInfo& store, int box, const char* fileName, const char* d
     if (addedOrder >= 0) row->iAddedOrder = addedOrder;
     FillFileTimes(path.c_str(), *row);
     row->iMark = 0;
+    return row;
+}
+
+int BuildMediaRow(CSectInfo& store, int box, const char* fileName, const char* directory, int addedOrder, int slot) {
+    std::string folder, path;
+    if (!RowPathParts(fileName, directory, &folder, &path)) return -1;
+    if (slot == -1 && store.iFindRow(path, box) >= 0) return -1;
+    std::unique_ptr<MediaRow> row = MakeMediaRow(fileName, directory, addedOrder);
+    if (!row) return -1;
     return store.iStoreRow(box, std::move(row), slot);
 }

@@ -2,7 +2,15 @@
 // the file's size and times into a MediaRow, and store it.
 #pragma once
 
+#include <memory>
+
 #include "store/sect_info.h"
+
+// Probes directory/fileName into a row value without touching any store, so a worker thread can
+// do the slow part while the store stays with its owner. addedOrder >= 0 goes to iAddedOrder.
+// Null for no name, a name or folder too long for its field, an unreadable file or a probe
+// failure.
+std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directory, int addedOrder);
 
 // Probes directory/fileName and stores its row in `box`. addedOrder >= 0 goes to iAddedOrder.
 // slot -1 asks for a new row (after a duplicate check); slot >= 0 rebuilds that slot's row.

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -409,17 +410,19 @@ private:
     bool m_open = false;
 };
 
+// The runner's progress sink is shared with the worker; the fixture's recorder outlives both.
+std::shared_ptr<IndexProgressSink> Borrowed(Recorder& recorder) { return {std::shared_ptr<void>(), &recorder}; }
+
 TEST_F(IndexingTest, RunnerRunsOneWorkerAtATimeAndStopsItOnRequest) {
     for (int i = 0; i < 5; ++i) Ts("f" + std::to_string(i) + ".ts");
     GatedList gated(document);
-    CIndexEngine gatedEngine(store, gated, recorder);
-    CIndexRunner runner(gatedEngine);
-    EXPECT_FALSE(runner.StartRefresh(0, recorder)) << "nothing to refresh";
-    EXPECT_FALSE(runner.StartDropIndexing({}, recorder)) << "nothing dropped";
-    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, recorder));
+    CIndexRunner runner(std::make_shared<CIndexEngine>(store, gated, recorder));
+    EXPECT_FALSE(runner.StartRefresh(0, Borrowed(recorder))) << "nothing to refresh";
+    EXPECT_FALSE(runner.StartDropIndexing({}, Borrowed(recorder))) << "nothing dropped";
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder)));
     gated.WaitEntered();  // the worker is inside the first file
     EXPECT_TRUE(runner.IsBusy());
-    EXPECT_FALSE(runner.StartFolderIndexing(dir.str(), 1, recorder)) << "a second run is refused";
+    EXPECT_FALSE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder))) << "a second run is refused";
     runner.RequestStop();
     gated.Open();
     int pumps = 0;
@@ -431,44 +434,180 @@ TEST_F(IndexingTest, RunnerRunsOneWorkerAtATimeAndStopsItOnRequest) {
 
 TEST_F(IndexingTest, RunnerRunsToTheEndWhenNotStopped) {
     for (int i = 0; i < 3; ++i) Ts("f" + std::to_string(i) + ".ts");
-    CIndexRunner runner(engine);
+    CIndexRunner runner(std::make_shared<CIndexEngine>(store, list, recorder));
     std::atomic<bool> closed{false};
     recorder.onProgress = [&](int code, int64_t) {
         if (code == kProgressClose) closed = true;
     };
-    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, recorder));
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder)));
     while (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the progress window's modal loop
     EXPECT_TRUE(runner.WaitIndexThread());
     EXPECT_EQ(document.iGetLineCount(), 3);
-    ASSERT_TRUE(runner.StartRefresh(document.iGetLineCount(), recorder)) << "idle again";
+    ASSERT_TRUE(runner.StartRefresh(document.iGetLineCount(), Borrowed(recorder))) << "idle again";
     EXPECT_TRUE(runner.WaitIndexThread());
 }
 
-TEST(IndexRunnerTimeout, WorkerThatDoesNotEndIsLeftBehindAndTheRunnerIsIdle) {
-    // These outlive the test: the worker left behind still uses them until it is let go.
+TEST(IndexRunnerTimeout, WorkerLeftBehindKeepsTheRunnerBusyUntilItEnds) {
+    // The store and list outlive the test: the worker left behind still uses them until let go.
     static TempDir dir;
     static CSectInfo store;
     static CListDocument document(store);
     static GatedList gated(document);
-    static Recorder recorder;
-    static CIndexEngine engine(store, gated, recorder);
+    auto recorder = std::make_shared<Recorder>();
     store.Init(CSectInfo::kDefaultSects);
     document.ShowBox(store.iAddSect());
     WriteFile(dir.file("a.ts"), ByteBuilder().fill(188, 0x47).bytes());
     std::atomic<bool> finished{false};
-    recorder.onStatus = [&](const std::string& text) {
+    recorder->onStatus = [&finished](const std::string& text) {
         if (text.find("file(s)") != std::string::npos) finished = true;
     };
 
-    CIndexRunner runner(engine);
-    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, recorder));
-    gated.WaitEntered();
-    EXPECT_FALSE(runner.WaitIndexThread({}, 3, 1));
-    EXPECT_FALSE(runner.IsBusy());
+    {
+        CIndexRunner runner(std::make_shared<CIndexEngine>(store, gated, *recorder));
+        ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, recorder));
+        gated.WaitEntered();
+        EXPECT_FALSE(runner.WaitIndexThread({}, 3, 1)) << "the worker is held inside a file";
+        EXPECT_TRUE(runner.IsBusy()) << "busy while the worker left behind still runs";
+        EXPECT_FALSE(runner.StartRefresh(1, recorder)) << "no second run on the same engine";
+        gated.Open();
+        while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The worker's very last step follows the summary; then the runner is free again.
+        for (int i = 0; i < 2000 && runner.IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(runner.IsBusy());
+        EXPECT_EQ(document.iGetLineCount(), 1);
+    }
+}
+
+// A runner destroyed while its worker is held: the worker keeps the engine and the progress sink
+// alive through its own references and finishes safely after the runner gave up on it.
+TEST(IndexRunnerTimeout, WorkerOutlivesItsRunnerAndItsCaller) {
+    static TempDir dir;
+    static CSectInfo store;
+    static CListDocument document(store);
+    static GatedList gated(document);
+    store.Init(CSectInfo::kDefaultSects);
+    document.ShowBox(store.iAddSect());
+    WriteFile(dir.file("b.ts"), ByteBuilder().fill(188, 0x47).bytes());
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    std::weak_ptr<Recorder> watch;
+    {
+        auto recorder = std::make_shared<Recorder>();
+        watch = recorder;
+        recorder->onProgress = [closed](int code, int64_t) {
+            if (code == kProgressClose) closed->store(true);
+        };
+        CIndexRunner runner(std::make_shared<CIndexEngine>(store, gated, *recorder));
+        ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, recorder));
+        gated.WaitEntered();
+        EXPECT_FALSE(runner.WaitIndexThread({}, 2, 1));
+    }
+    EXPECT_FALSE(watch.expired()) << "the worker still holds the progress sink";
     gated.Open();
-    while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    recorder.onStatus = nullptr;
+    for (int i = 0; i < 5000 && !watch.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(closed->load());
+    EXPECT_TRUE(watch.expired()) << "released when the worker ended";
+}
+
+// The owner's side of the worker's blocking calls, as the window's event loop: the worker's
+// calls wait in a queue until the owner's thread pumps them; once closed, calls fail at once.
+class QueueOwner : public IndexOwner {
+public:
+    bool Call(const std::function<void()>& work) override {
+        std::unique_lock lock(m_mutex);
+        if (m_closed) return false;
+        Pending pending{&work};
+        m_queue.push_back(&pending);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return pending.done; });
+        return pending.ran;
+    }
+    // Runs the calls waiting now, on the calling thread. How many ran.
+    int Pump() {
+        std::unique_lock lock(m_mutex);
+        int ran = 0;
+        while (!m_queue.empty()) {
+            Pending* pending = m_queue.front();
+            m_queue.erase(m_queue.begin());
+            lock.unlock();
+            (*pending->work)();
+            lock.lock();
+            pending->ran = pending->done = true;
+            ++ran;
+        }
+        m_changed.notify_all();
+        return ran;
+    }
+    // The owner is gone: waiting and later calls fail without running.
+    void Close() {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        for (Pending* pending : m_queue) pending->done = true;
+        m_queue.clear();
+        m_changed.notify_all();
+    }
+
+private:
+    struct Pending {
+        const std::function<void()>* work;
+        bool done = false;
+        bool ran = false;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Pending*> m_queue;
+    bool m_closed = false;
+};
+
+// The document is read on its owner's thread while the worker adds lines: every cell the view
+// would paint, between the worker's calls. Under ThreadSanitizer this shows that the worker
+// itself never touches the store or the document.
+TEST_F(IndexingTest, OwnerReadsTheDocumentWhileARunAddsLines) {
+    for (int i = 0; i < 40; ++i) Ts("d" + std::to_string(i / 10) + "/f" + std::to_string(i) + ".ts");
+    auto owner = std::make_shared<QueueOwner>();
+    std::atomic<bool> closed{false};
+    recorder.onProgress = [&](int code, int64_t) {
+        if (code == kProgressClose) closed = true;
+    };
+    CIndexRunner runner(std::make_shared<CIndexEngine>(store, list, recorder, owner));
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder)));
+    int paints = 0, lastCount = 0;
+    std::size_t cells = 0;
+    while (!closed) {
+        owner->Pump();
+        const int count = document.iGetLineCount();
+        EXPECT_GE(count, lastCount) << "lines only come during a folder run";
+        lastCount = count;
+        for (int line = 0; line < count; ++line)
+            for (int column = 0; column < listcol::kCount; ++column) cells += document.GetItemText(line, column).size();
+        ++paints;
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(runner.WaitIndexThread([&] { owner->Pump(); }));
+    EXPECT_EQ(document.iGetLineCount(), 40);
+    EXPECT_GT(paints, 1);
+    EXPECT_GT(cells, 0u);
+    EXPECT_EQ(recorder.status().back(), engine.BoxSummaryText());
+}
+
+// When the owner goes away during a run, the worker stops at its next call: nothing more is
+// stored, and the progress is still closed.
+TEST_F(IndexingTest, RunEndsWhenItsOwnerIsGone) {
+    for (int i = 0; i < 10; ++i) Ts("f" + std::to_string(i) + ".ts");
+    auto owner = std::make_shared<QueueOwner>();
+    CIndexRunner runner(std::make_shared<CIndexEngine>(store, list, recorder, owner));
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder)));
+    // Let the counting pass and three files through, then the owner closes.
+    int stored = 0;
+    while (stored < 3) {
+        owner->Pump();
+        stored = document.iGetLineCount();
+        std::this_thread::yield();
+    }
+    owner->Close();
+    EXPECT_TRUE(runner.WaitIndexThread({}, 2000, 1));
+    EXPECT_EQ(document.iGetLineCount(), 3);
+    EXPECT_EQ(store.iGetSlotCount(box), 3);
+    EXPECT_EQ(recorder.notices().back(), (Notice{kProgressClose, 0, ""}));
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "gui/list/media_list_view.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QTimer>
+
+#include "app/list_document.h"
+#include "gui/list/media_list_model.h"
+#include "gui/list/media_type_icons.h"
+#include "gui/skin/skin_header.h"
+#include "gui/skin/skin_scrollbar.h"
+
+namespace {
+
+constexpr int kLineHeight = 18;
+
+}  // namespace
+
+CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
+    : QTableView(parent), m_document(document), m_model(new CMediaListModel(document, this)) {
+    setHorizontalHeader(new CSkinHeaderCtrl(Qt::Horizontal, this));
+    setVerticalScrollBar(new CSkinVerticleScrollbar(this));
+    setModel(m_model);
+    setSortingEnabled(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setShowGrid(false);
+    setWordWrap(false);
+    setIconSize(QSize(kMediaIconSize, kMediaIconSize));
+    setTextElideMode(Qt::ElideRight);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(kLineHeight);
+    verticalHeader()->setMinimumSectionSize(kLineHeight);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    QFont font("Verdana");
+    font.setPixelSize(12);
+    setFont(font);
+
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CMediaListView::OnHeaderClicked);
+    connect(m_model, &CMediaListModel::renameRequested, this, &CMediaListView::renameRequested);
+    connect(m_model, &CMediaListModel::columnModeChanged, this, [this](bool) { ApplyColumnLayout(); });
+    // The document's own selection changes can come one line at a time (a search): one copy into
+    // the view when the event loop gets back.
+    connect(m_model, &CMediaListModel::documentSelectionChanged, this, [this] {
+        if (m_syncing || m_syncQueued) return;
+        m_syncQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_syncQueued = false;
+            SyncSelectionFromDocument();
+        });
+    });
+    // The document moves selection and focus with the lines: after a sort or a reset the view
+    // takes them again.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &CMediaListView::SyncSelectionFromDocument);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &CMediaListView::SyncSelectionFromDocument);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) emit lineActivated(index.row());
+    });
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    ApplyColumnLayout();
+}
+
+CMediaListView::~CMediaListView() = default;
+
+void CMediaListView::ApplyColumnLayout() {
+    const bool simple = m_document.IsSimpleMode();
+    const auto widths = GetColumnWidths(simple, viewport()->width() > 0 ? viewport()->width() : width());
+    QHeaderView* header = horizontalHeader();
+    for (int column = 0; column < listcol::kCount; ++column) {
+        const int w = widths[static_cast<std::size_t>(column)];
+        setColumnHidden(column, w == 0);
+        if (w > 0) {
+            header->setSectionResizeMode(column, IsColumnLocked(column, simple) ? QHeaderView::Fixed : QHeaderView::Interactive);
+            setColumnWidth(column, w);
+        }
+    }
+    setEditTriggers(IsRenameAllowed(simple) ? QAbstractItemView::EditKeyPressed : QAbstractItemView::NoEditTriggers);
+    viewport()->update();
+}
+
+bool CMediaListView::EditLineName(int line) {
+    if (!IsRenameAllowed(m_document.IsSimpleMode()) || line < 0 || line >= m_model->rowCount()) return false;
+    const QModelIndex index = m_model->index(line, listcol::kName);
+    setCurrentIndex(index);
+    edit(index);
+    return state() == QAbstractItemView::EditingState;
+}
+
+void CMediaListView::SyncSelectionFromDocument() {
+    if (!selectionModel()) return;
+    m_syncing = true;
+    QItemSelection selection;
+    const int count = m_document.iGetLineCount();
+    const int lastColumn = listcol::kCount - 1;
+    for (int line = 0; line < count; ++line) {
+        if (!m_document.IsSelected(line)) continue;
+        int end = line;
+        while (end + 1 < count && m_document.IsSelected(end + 1)) ++end;
+        selection.select(m_model->index(line, 0), m_model->index(end, lastColumn));
+        line = end;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int focus = m_document.iGetFocusedLine();
+    if (focus >= 0)
+        selectionModel()->setCurrentIndex(m_model->index(focus, 0), QItemSelectionModel::NoUpdate);
+    else
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_syncing = false;
+}
+
+void CMediaListView::SyncSelectionToDocument() {
+    if (m_syncing || !selectionModel()) return;
+    std::vector<int> lines;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int line = range.top(); line <= range.bottom(); ++line) lines.push_back(line);
+    const QModelIndex current = selectionModel()->currentIndex();
+    m_document.SetSelection(lines, current.isValid() ? current.row() : -1);
+}
+
+void CMediaListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    SyncSelectionToDocument();
+}
+
+void CMediaListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    SyncSelectionToDocument();
+}
+
+void CMediaListView::OnHeaderClicked(int column) { m_document.SortByHeader(column); }
+
+void CMediaListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    ApplyColumnLayout();
+}
+
+void CMediaListView::contextMenuEvent(QContextMenuEvent* event) { emit contextMenuWanted(event->globalPos()); }

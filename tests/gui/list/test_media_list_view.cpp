@@ -1,0 +1,140 @@
+// The media list view over the list document: cells, icons, the column modes' hidden, locked and
+// sized columns, header-click sorts through the document that keep the selection, selection in
+// both directions, and in-place renaming only in normal mode.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTest>
+
+#include "app/list_document.h"
+#include "gui/list/media_list_model.h"
+#include "gui/list/media_list_view.h"
+#include "gui/list/media_type_icons.h"
+#include "store/sect_info.h"
+
+namespace {
+
+MediaRow Row(const char* name, int64_t size, int type, int rate) {
+    MediaRow row{};
+    std::strcpy(row.sFileName, name);
+    std::strcpy(row.sDirectory, "/media/films");
+    std::strcpy(row.sFileType, "avi");
+    row.llFileSize = size;
+    row.iMediaType = type;
+    row.iSampleRate = rate;
+    return row;
+}
+
+class MediaListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.Init(CSectInfo::kDefaultSects);
+        box = store.iAddSect();
+        const MediaRow rows[] = {Row("b.avi", 3000, 6, 44100), Row("a.mp3", 1536, 1, 800), Row("c.mkv", 2048, 8, 48000)};
+        int order = 0;
+        for (const MediaRow& row : rows) {
+            auto copy = std::make_unique<MediaRow>(row);
+            copy->iAddedOrder = order++;
+            store.iStoreRow(box, std::move(copy), -1);
+        }
+        view.resize(800, 300);
+        document.ShowBox(box);
+    }
+    QString Cell(int line, int column) { return view.model()->index(line, column).data().toString(); }
+    QStringList Names() {
+        QStringList names;
+        for (int line = 0; line < view.model()->rowCount(); ++line) names << Cell(line, listcol::kName);
+        return names;
+    }
+
+    CSectInfo store;
+    int box = -1;
+    CListDocument document{store};
+    CMediaListView view{document};
+};
+
+TEST_F(MediaListViewTest, CellsAndIconsComeFromTheDocument) {
+    ASSERT_EQ(view.model()->rowCount(), 3);
+    EXPECT_EQ(view.model()->columnCount(), 22);
+    EXPECT_EQ(Cell(1, listcol::kName), "a.mp3");
+    EXPECT_EQ(Cell(0, listcol::kSampleRate), "45khz");
+    EXPECT_EQ(Cell(1, listcol::kSampleRate), "800hz");
+    EXPECT_EQ(Cell(1, listcol::kSize), "2KB");
+    EXPECT_EQ(view.model()->headerData(listcol::kSize, Qt::Horizontal).toString(), "F.SIZE");
+    const QPixmap icon = view.model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
+    EXPECT_EQ(icon.size(), QSize(kMediaIconSize, kMediaIconSize));
+    EXPECT_NE(MediaTypePixmap(1).toImage(), MediaTypePixmap(6).toImage()) << "mp3 and avi look different";
+    const QColor first = view.model()->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+    const QColor second = view.model()->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+    EXPECT_EQ(first, QColor(239, 245, 255));
+    EXPECT_EQ(second, QColor(207, 225, 255));
+}
+
+TEST_F(MediaListViewTest, ColumnModesHideSizeAndLockTheirColumns) {
+    view.ApplyColumnLayout();
+    const int w = view.viewport()->width();
+    for (int c = 0; c < listcol::kCount; ++c) EXPECT_EQ(view.isColumnHidden(c), c > listcol::kFrameRate) << c;
+    EXPECT_EQ(view.columnWidth(listcol::kName), std::max(w - 633, 100));
+    EXPECT_EQ(view.columnWidth(listcol::kChannels), 26);
+    EXPECT_EQ(view.horizontalHeader()->sectionResizeMode(listcol::kChannels), QHeaderView::Interactive);
+
+    document.ApplyColumnMode(true);
+    for (int c : {0, 1, 10, 20}) EXPECT_FALSE(view.isColumnHidden(c)) << c;
+    for (int c : {2, 5, 9, 11, 12, 13, 21}) EXPECT_TRUE(view.isColumnHidden(c)) << c;
+    EXPECT_EQ(view.columnWidth(listcol::kCreated), 120);
+    EXPECT_EQ(view.model()->headerData(listcol::kCreated, Qt::Horizontal).toString(), "F.TIME");
+    EXPECT_EQ(Cell(0, listcol::kName), "/media/films/b.avi") << "the path, not the bare name, in simple mode";
+    EXPECT_EQ(store.iGetSimpleMode(box), 1);
+}
+
+TEST_F(MediaListViewTest, HeaderClickSortsThroughTheDocumentAndKeepsTheSelection) {
+    view.selectRow(2);  // c.mkv
+    ASSERT_EQ(document.GetSelectedLines(), std::vector<int>{2});
+    const int x = view.horizontalHeader()->sectionViewportPosition(listcol::kSize) + 5;
+    QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    EXPECT_EQ(Names(), (QStringList{"a.mp3", "c.mkv", "b.avi"})) << "by exact size, ascending";
+    EXPECT_EQ(document.iGetSortDirection(listcol::kSize), 1);
+    QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    EXPECT_EQ(Names(), (QStringList{"b.avi", "c.mkv", "a.mp3"})) << "the second click reverses";
+    ASSERT_EQ(document.GetSelectedLines(), std::vector<int>{1});
+    const QModelIndexList rows = view.selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(Cell(rows[0].row(), listcol::kName), "c.mkv") << "the view's selection moved with its line";
+}
+
+TEST_F(MediaListViewTest, SelectionFollowsTheDocumentAndTheView) {
+    document.SelectAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 3);
+    view.clearSelection();
+    EXPECT_EQ(document.iGetSelectedCount(), 0);
+    view.selectionModel()->select(view.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(document.GetSelectedLines(), std::vector<int>{1});
+}
+
+TEST_F(MediaListViewTest, RenameEditorOpensOnlyInNormalMode) {
+    view.show();
+    ASSERT_TRUE(view.EditLineName(0));
+    QWidget* editor = view.indexWidget(view.model()->index(0, 0));
+    if (!editor) editor = view.focusWidget();
+    ASSERT_NE(editor, nullptr);
+    view.closePersistentEditor(view.model()->index(0, 0));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    document.ApplyColumnMode(true);
+    EXPECT_FALSE(view.EditLineName(0));
+    EXPECT_FALSE(view.model()->flags(view.model()->index(0, 0)) & Qt::ItemIsEditable);
+}
+
+TEST_F(MediaListViewTest, ALineAddedDuringARunAppearsAtOnce) {
+    auto row = std::make_unique<MediaRow>(Row("d.ogg", 10, 2, 22050));
+    const int slot = store.iStoreRow(box, std::move(row), -1);
+    document.ShowRow(box, slot, -1);
+    ASSERT_EQ(view.model()->rowCount(), 4);
+    EXPECT_EQ(Cell(3, listcol::kName), "d.ogg");
+    document.DeleteLine(0);
+    EXPECT_EQ(view.model()->rowCount(), 3);
+    EXPECT_EQ(Cell(0, listcol::kName), "a.mp3");
+}
+
+}  // namespace
