@@ -1,18 +1,59 @@
-// The program's entry. For now it shows the skinned frame on its own; the main window replaces it.
+// The program's entry: the Korean UI font, the working folder, then the main window until it
+// closes. Started from the desktop entry (--desktop), the program works in the user's data
+// folder ($XDG_DATA_HOME/tovalux, made when missing), so its data/ lands there; started from a
+// terminal it works in the current folder.
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
 
-#include "gui/skin/flat_dialog.h"
+#include "gui/main/main_window.h"
+#include "gui/pane/left_pan.h"
 #include "gui/skin/ui_font.h"
 
+namespace {
+
+// TOVALUX_SELFTEST=1: once the boxes are loaded, make a box if there is none, show the first,
+// then quit through the extra menu's exit item, as a person would. The smoke test runs this under
+// a real X server to catch a missing platform plugin or font.
+void ScheduleSelfTest(CMainDLG& window) {
+    QTimer::singleShot(500, &window, [&window] {
+        std::printf("selftest: platform %s\n", QGuiApplication::platformName().toLocal8Bit().constData());
+        std::printf("selftest: font %s\n", QApplication::font().family().toLocal8Bit().constData());
+        if (window.Store().iGetSectCount() <= 0) window.Pane()->AddBox();
+        const int box = window.Pane()->Model().BoxOfLine(0);
+        window.ShowBox(box);
+        std::printf("selftest: shown box %d\n", box);
+        std::fflush(stdout);
+        QMenu* menu = window.BuildMenu(MenuPopup::kExtra, &window);
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == cmd::kExtraQuit) action->trigger();
+    });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    bool fromDesktop = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--desktop") == 0) fromDesktop = true;
     QApplication app(argc, argv);
-    app.setFont(UiFont(12));
-    CFlatDLG dialog;
-    dialog.SetCaptionButtons(CFlatDLG::kBtnMini | CFlatDLG::kBtnMaxi | CFlatDLG::kBtnExit | CFlatDLG::kBtnLogo);
-    dialog.SetTitle(QStringLiteral("토발룩스 미디어 인덱서"));
-    dialog.SetResizable(true);
-    dialog.SetStatusStrip(true);
-    dialog.resize(600, 400);
-    dialog.show();
-    return app.exec();
+    QApplication::setApplicationName("tovalux");
+    QApplication::setFont(UiFont(12));
+    if (fromDesktop) {
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/tovalux";
+        if (!QDir().mkpath(home) || !QDir::setCurrent(home)) {
+            std::fprintf(stderr, "tovalux: cannot use the folder %s\n", home.toLocal8Bit().constData());
+            return 1;
+        }
+    }
+    CMainDLG window(CMainDLG::Options{});
+    window.show();
+    if (qEnvironmentVariableIntValue("TOVALUX_SELFTEST") == 1) ScheduleSelfTest(window);
+    window.exec();
+    return 0;
 }

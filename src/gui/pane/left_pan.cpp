@@ -10,6 +10,7 @@
 
 #include "app/list_document.h"
 #include "app/menu_commands.h"
+#include "app/menu_table.h"
 #include "diag/debug_log.h"
 #include "gui/pane/pane_art.h"
 #include "gui/pane/pane_button.h"
@@ -22,38 +23,6 @@
 #include "store/sect_info.h"
 
 namespace {
-
-struct MenuItem {
-    int id;
-    const char* text;
-};
-
-const MenuItem kBoxMenu[] = {
-    {cmd::kBoxAddFiles, "선택된 미디어 박스에 파일추가\t&A"},
-    {cmd::kBoxRename, "선택된 미디어 박스의 이름변경\tF2"},
-    {cmd::kBoxRefresh, "선택된 미디어 박스를 새로고침\tF5"},
-    {cmd::kBoxDelete, "선택된 미디어 박스를 삭제\tDel"},
-};
-
-// The first four texts are rebuilt from the list document before the menu opens.
-const MenuItem kSortMenu[] = {
-    {cmd::kSortFolderName, "디렉토리,파일명 순서로 정렬\t&1"},
-    {cmd::kSortCreated, "생성된 파일시간 순서로 정렬\t&2"},
-    {cmd::kSortModified, "변경된 파일시간 순서로 정렬\t&3"},
-    {cmd::kSortAddedOrder, "리스트에 추가된 순서로 정렬\t&4"},
-    {cmd::kSortSelectedTop, "선택된 행(들) 위쪽으로 정렬\t&5"},
-};
-
-const MenuItem kExtraMenu[] = {
-    {cmd::kExtraSave, "데이터 저장\tCtrl+S"},
-    {cmd::kExtraExport, "현재 목록 내보내기\t&X"},
-    {cmd::kExtraFitColumns, "컬럼간격 최적화\tCtrl+T"},
-    {cmd::kExtraSimpleColumns, "간략한 컬럼으로 보기\tCtrl+O"},
-    {cmd::kExtraSearch, "미디어 파일 검색\tCtrl+F"},
-    {cmd::kExtraSettings, "프로그램 환경설정\t&E"},
-    {cmd::kExtraAbout, "토발룩스 정보\t&T"},
-    {cmd::kExtraQuit, "프로그램 종료\tAlt+F4"},
-};
 
 const char* const kButtonTips[CLeftPan::kButtonCount] = {
     "새로운 미디어 박스 추가", "미디어 파일 추가", "파일 목록 새로고침", "파일 목록 정렬하기", "도구 모음",
@@ -87,10 +56,10 @@ uint32_t TickCount() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
-void AddItems(QMenu* menu, const MenuItem* items, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        QAction* action = menu->addAction(QString::fromUtf8(items[i].text));
-        action->setData(items[i].id);
+void AddItems(QMenu* menu, std::span<const MenuItem> items) {
+    for (const MenuItem& item : items) {
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        action->setData(item.id);
     }
 }
 
@@ -294,13 +263,13 @@ void CLeftPan::ActOnButton(int number) {
 void CLeftPan::BuildMenus() {
     m_boxMenu = new QMenu(this);
     m_boxMenu->setObjectName(QStringLiteral("BoxMenu"));
-    AddItems(m_boxMenu, kBoxMenu, std::size(kBoxMenu));
+    AddItems(m_boxMenu, MenuItems(MenuPopup::kBox));
     m_sortMenu = new QMenu(this);
     m_sortMenu->setObjectName(QStringLiteral("SortMenu"));
-    AddItems(m_sortMenu, kSortMenu, std::size(kSortMenu));
+    AddItems(m_sortMenu, MenuItems(MenuPopup::kSort));
     m_extraMenu = new QMenu(this);
     m_extraMenu->setObjectName(QStringLiteral("ExtraMenu"));
-    AddItems(m_extraMenu, kExtraMenu, std::size(kExtraMenu));
+    AddItems(m_extraMenu, MenuItems(MenuPopup::kExtra));
     FindAction(m_extraMenu, cmd::kExtraSimpleColumns)->setCheckable(true);
     for (QMenu* menu : {m_boxMenu, m_sortMenu, m_extraMenu})
         connect(menu, &QMenu::triggered, this, [this](QAction* action) { OnCommand(action->data().toInt()); });

@@ -249,6 +249,16 @@ void CFlatDLG::ShowControlMenu() {
     UpdateMaximizeImage();
 }
 
+bool CFlatDLG::event(QEvent* event) {
+    // The frame shows resize cursors on its own surface; children without a cursor of their own
+    // keep the arrow, so a resize cursor never carries over onto them.
+    if (event->type() == QEvent::ChildPolished) {
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+        if (child && !child->testAttribute(Qt::WA_SetCursor)) child->setCursor(Qt::ArrowCursor);
+    }
+    return QDialog::event(event);
+}
+
 void CFlatDLG::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect all = rect();

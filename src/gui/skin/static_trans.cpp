@@ -1,8 +1,7 @@
 #include "gui/skin/static_trans.h"
 
-CStaticTrans::CStaticTrans(const QString& text, QWidget* parent) : CMyStatic(text, parent) {
-    setAttribute(Qt::WA_NoSystemBackground);
-}
+// No background of its own (CMyStatic's default), so Qt paints the parent under it first.
+CStaticTrans::CStaticTrans(const QString& text, QWidget* parent) : CMyStatic(text, parent) {}
 
 void CStaticTrans::Refresh() {
     if (QWidget* parent = parentWidget()) parent->update(geometry());

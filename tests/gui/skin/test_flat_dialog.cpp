@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
@@ -201,6 +202,23 @@ TEST(FlatDialog, AFixedDialogDoesNotResizeByItsEdge) {
     SendMouse(&dialog, QEvent::MouseMove, QPoint(298, 100), edge + QPoint(40, 0), Qt::LeftButton);
     SendMouse(&dialog, QEvent::MouseButtonRelease, QPoint(298, 100), edge + QPoint(40, 0), Qt::NoButton);
     EXPECT_EQ(dialog.geometry(), QRect(100, 100, 300, 200));
+}
+
+TEST(FlatDialog, ResizeCursorsStayOnTheFrame) {
+    CFlatDLG dialog;
+    dialog.SetResizable(true);
+    auto* plain = new QWidget(&dialog);
+    auto* edit = new QLineEdit(&dialog);
+    dialog.setGeometry(100, 100, 300, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseMove(&dialog, QPoint(298, 100));
+    EXPECT_EQ(dialog.cursor().shape(), Qt::SizeHorCursor);
+    // Children keep their own cursors whatever the frame shows.
+    EXPECT_EQ(plain->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(edit->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(&dialog, QPoint(150, 100));
+    EXPECT_EQ(dialog.cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "gui/main/menu_table.h"
+#include "app/menu_table.h"
 
 namespace {
 

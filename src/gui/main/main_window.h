@@ -1,0 +1,128 @@
+// The main window: the box pane on the left, the media list on the right, the status strip at
+// the bottom. It owns the store and the list document (touched on its thread only), runs the
+// indexing worker behind the modal progress window, routes the menus and keys, and loads its
+// settings and boxes at start and saves them at close.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/box_pane_model.h"
+#include "app/list_document.h"
+#include "app/menu_table.h"
+#include "gui/pane/pane_host.h"
+#include "gui/skin/flat_dialog.h"
+#include "index/index_sinks.h"
+#include "settings/main_settings.h"
+#include "store/sect_info.h"
+
+class CIndexRunner;
+class CIndexEngine;
+class CQtIndexOwner;
+class CMediaListView;
+class CLeftPan;
+class IUserPrompt;
+class QMenu;
+class QTimer;
+
+inline constexpr const char* kMainTitle = "토발룩스 미디어 인덱서";
+inline constexpr const char* kSaveFailedText =
+    "미디어 박스를 저장하지 못하였습니다.\n디스크의 여유 공간과 data 폴더의 쓰기 권한을 확인하십시오.";
+inline constexpr const char* kSaveFailedOnCloseText =
+    "미디어 박스를 저장하지 못하였습니다.\n지금 종료하면 이번에 바뀐 내용은 저장되지 않습니다.\n그래도 종료하시겠습니까?";
+
+// How a folder is chosen: index mode (with include-subfolders) or destination mode (with a prompt).
+enum class FolderPickMode { kIndex, kDestination };
+// Shows the folder picker; true with a non-empty folder when the person confirmed one.
+using FolderPicker = std::function<bool(QWidget* parent, FolderPickMode mode, std::string& lastDirectory,
+                                        std::string* folder, int* includeSub)>;
+
+class CMainDLG : public CFlatDLG, public PaneHost, private IndexStatusSink {
+    Q_OBJECT
+
+public:
+    struct Options {
+        SettingsRoot settings = SettingsRoot::User();
+        std::string dataFolder = "data";  // where sectlist.ncm and the row files live
+    };
+
+    explicit CMainDLG(Options options, QWidget* parent = nullptr);
+    ~CMainDLG() override;
+
+    // ---- the parts, for the other windows and for tests ----
+    CSectInfo& Store() override { return m_obSectInfo; }
+    CListDocument& Document() override { return m_document; }
+    CMediaListView* ListView() const { return m_list; }
+    CLeftPan* Pane() const { return m_pane; }
+    MainSettings& Settings() { return m_settings; }
+    std::string ListFilePath() const;
+    // Questions and messages go through this (tests answer them).
+    void SetPrompt(IUserPrompt* prompt) { m_prompt = prompt; }
+    IUserPrompt* Prompt() const { return m_prompt; }
+    void SetFolderPicker(FolderPicker picker) { m_picker = std::move(picker); }
+
+    // ---- indexing runs: each returns when the run is over; false when refused ----
+    bool StartFolderIndexing(const std::string& folder, int recurse);
+    bool StartDropIndexing(const std::vector<std::string>& paths);
+    bool StartRefresh();
+    void ShowBoxSummary();
+    void SetStatus(const std::string& text);
+
+    // ---- commands ----
+    void OnCommand(int id);
+    // Builds a popup with its check marks and greyed items as the present state asks.
+    QMenu* BuildMenu(MenuPopup popup, QWidget* parent);
+    // The folder picker, then a folder run into the current box.
+    void AddFilesFromPicker();
+    // Writes the store; a failure is shown. The store's result.
+    int SaveData();
+
+    // ---- PaneHost ----
+    bool IsBusy() const override;
+    void SetBusyCursor(bool busy) override;
+    void ShowBox(int box) override;
+    void AfterBoxSwitch() override;
+    void RunCommand(int id) override { OnCommand(id); }
+    void ReportSaveFailure() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    // Esc minimises the window; it never closes it.
+    void reject() override;
+
+private:
+    void ShowStatus(const std::string& text) override { SetStatus(text); }
+    void OnLoadTimer();
+    void PlaceChildren();
+    void InstallShortcuts();
+    void ToggleSimpleColumns();
+    void RunModal(const std::function<bool(std::shared_ptr<IndexProgressSink>)>& start);
+    bool SaveOnClose();
+
+    Options m_options;
+    MainSettings m_settings;
+    CSectInfo m_obSectInfo;
+    CListDocument m_document{m_obSectInfo};
+    std::shared_ptr<CQtIndexOwner> m_owner;
+    std::unique_ptr<IndexListSink> m_listSink;
+    std::shared_ptr<CIndexEngine> m_engine;
+    std::unique_ptr<CIndexRunner> m_runner;
+    std::unique_ptr<IUserPrompt> m_ownPrompt;
+    IUserPrompt* m_prompt = nullptr;
+    FolderPicker m_picker;
+    CLeftPan* m_pane = nullptr;
+    CMediaListView* m_list = nullptr;
+    QTimer* m_loadTimer = nullptr;
+    int m_iBusy = 0;
+    bool m_loaded = false;
+    bool m_closing = false;
+};
