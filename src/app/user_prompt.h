@@ -5,7 +5,7 @@
 #include <string_view>
 
 enum class PromptButtons { kOk, kYesNo, kYesNoCancel };
-enum class PromptIcon { kExclamation, kQuestion };
+enum class PromptIcon { kExclamation, kQuestion, kStop };
 enum class PromptAnswer { kOk, kYes, kNo, kCancel };
 
 class IUserPrompt {
