@@ -1,5 +1,5 @@
-// The program's entry: the Korean UI font, the working folder, then the main window until it
-// closes. Started from the desktop entry (--desktop), the program works in the user's data
+// The program's entry: the Korean UI font, the working folder, the data folder's lock, the weekly
+// update check, then the main window until it closes. Started from the desktop entry (--desktop), the program works in the user's data
 // folder ($XDG_DATA_HOME/tovalux, made when missing), so its data/ lands there; started from a
 // terminal it works in the current folder.
 #include <QAction>
@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/main/instance_channel.h"
 #include "gui/main/main_window.h"
+#include "gui/main/startup.h"
 #include "gui/pane/left_pan.h"
 #include "gui/skin/ui_font.h"
 
@@ -51,7 +53,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    CMainDLG window(CMainDLG::Options{});
+    // One writer at a time on the data folder: a second program hands over to the running one.
+    CMainDLG::Options options;
+    options.lock = TakeDataFolderOrHandOver(options.dataFolder);
+    if (!options.lock) return 0;
+    if (RunStartupUpdateCheck(options.settings)) return 0;  // the update module takes over
+    CInstanceChannel channel;
+    channel.Listen(InstanceChannelName(options.lock->LockFile()));
+    CMainDLG window(std::move(options));
+    QObject::connect(&channel, &CInstanceChannel::raiseRequested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     window.show();
     if (qEnvironmentVariableIntValue("TOVALUX_SELFTEST") == 1) ScheduleSelfTest(window);
     window.exec();

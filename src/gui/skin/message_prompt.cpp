@@ -16,7 +16,10 @@ PromptAnswer CMessagePrompt::Ask(std::string_view text, std::string_view title, 
     QMessageBox::StandardButtons shown = QMessageBox::Ok;
     if (buttons == PromptButtons::kYesNo) shown = QMessageBox::Yes | QMessageBox::No;
     if (buttons == PromptButtons::kYesNoCancel) shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    QMessageBox box(icon == PromptIcon::kQuestion ? QMessageBox::Question : QMessageBox::Warning, FromNarrow(title),
+    const QMessageBox::Icon shape = icon == PromptIcon::kQuestion ? QMessageBox::Question
+                                    : icon == PromptIcon::kStop   ? QMessageBox::Critical
+                                                                  : QMessageBox::Warning;
+    QMessageBox box(shape, FromNarrow(title),
                     FromNarrow(text), shown, m_parent.data());
     switch (box.exec()) {
         case QMessageBox::Yes: return PromptAnswer::kYes;

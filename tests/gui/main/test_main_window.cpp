@@ -6,12 +6,15 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/list_document.h"
 #include "app/recording_prompt.h"
 #include "gui/list/media_list_view.h"
+#include "gui/main/instance_channel.h"
 #include "gui/main/main_window.h"
 #include "gui/pane/left_pan.h"
 #include "store/sect_info.h"
@@ -194,6 +197,39 @@ TEST_F(MainWindowTest, ASaveThatFailsIsToldAndClosingAsksFirst) {
     prompt.answers.push_back(PromptAnswer::kYes);
     window->close();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Another writer meets the running window: a tool command that changes something is refused
+// and changes nothing, and a second program asks the first one to come to the front.
+TEST_F(MainWindowTest, AToolCommandIsRefusedWhileTheWindowHoldsTheData) {
+    auto window = Open();
+    ASSERT_NE(window->DataLock(), nullptr);
+    window->Pane()->AddBox();
+    ASSERT_GT(window->SaveData(), 0);
+    const std::string tool = std::string(TOVALUX_BINARY_DIR) + "/tovalux-box";
+    const auto result = testing_support::RunCommand("cd " + testing_support::ShellQuote(dir.str()) + " && " + testing_support::ShellQuote(tool) + " new Other");
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("in use by another process"), std::string::npos) << result.err;
+    const auto list = testing_support::RunCommand("cd " + testing_support::ShellQuote(dir.str()) + " && " + testing_support::ShellQuote(tool) + " list");
+    EXPECT_EQ(list.status, 0) << "reading needs no lock";
+    EXPECT_EQ(list.out.find("Other"), std::string::npos);
+}
+
+TEST(InstanceChannel, ASecondProgramBringsTheRunningOneToTheFront) {
+    TempDir dir;
+    const QString name = InstanceChannelName(dir.file("data.tovalux-lock"));
+    EXPECT_NE(name, InstanceChannelName(dir.file("other.tovalux-lock"))) << "one channel per data folder";
+    EXPECT_FALSE(AskRunningProgramToRaise(name)) << "nobody runs yet";
+    CInstanceChannel channel;
+    ASSERT_TRUE(channel.Listen(name));
+    bool raised = false;
+    QObject::connect(&channel, &CInstanceChannel::raiseRequested, [&] { raised = true; });
+    std::atomic<bool> asked{false};
+    std::thread second([&] { asked = AskRunningProgramToRaise(name); });
+    for (int i = 0; i < 200 && !raised; ++i) QTest::qWait(10);
+    second.join();
+    EXPECT_TRUE(asked.load());
+    EXPECT_TRUE(raised);
 }
 
 }  // namespace
