@@ -4,24 +4,9 @@
 #include <vector>
 
 #include "probe/bit_reader.h"
+#include "probe/nal_unit.h"
 
 namespace {
-
-// The payload of a NAL unit without its emulation prevention bytes (the 03 of each 00 00 03).
-std::vector<uint8_t> UnescapedPayload(std::span<const uint8_t> payload) {
-    std::vector<uint8_t> out;
-    out.reserve(payload.size());
-    int zeros = 0;
-    for (const uint8_t b : payload) {
-        if (zeros >= 2 && b == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = b == 0 ? zeros + 1 : 0;
-        out.push_back(b);
-    }
-    return out;
-}
 
 // Profiles whose sets carry chroma format, bit depths and scaling matrices.
 bool HasChromaFields(uint32_t profile) {
@@ -34,6 +19,8 @@ bool HasChromaFields(uint32_t profile) {
     }
 }
 
+constexpr uint32_t kExtendedSar = 255;  // aspect_ratio_idc with the ratio given in full
+
 void SkipScalingList(BitReader& r, int size) {
     int64_t lastScale = 8, nextScale = 8;
     for (int j = 0; j < size && r.good(); ++j) {
@@ -45,11 +32,33 @@ void SkipScalingList(BitReader& r, int size) {
     }
 }
 
+// Video usability information up to its timing fields: frames per second, or 0 when the set gives
+// no timing or ends before it.
+double VuiFrameRate(BitReader& r) {
+    // aspect_ratio_info_present_flag: aspect_ratio_idc, and for the extended one its two sizes
+    if (r.flag() && r.bits(8) == kExtendedSar) r.skip(32);
+    if (r.flag()) r.skip(1);  // overscan_info_present_flag: overscan_appropriate_flag
+    if (r.flag()) {           // video_signal_type_present_flag
+        r.skip(4);            // video_format, video_full_range_flag
+        if (r.flag()) r.skip(24);  // colour_description_present_flag: primaries, transfer, matrix
+    }
+    if (r.flag()) {  // chroma_loc_info_present_flag
+        r.ue();
+        r.ue();
+    }
+    if (!r.flag()) return 0;  // timing_info_present_flag
+    const uint32_t unitsInTick = r.bits(32);
+    const uint32_t timeScale = r.bits(32);
+    if (!r.good() || unitsInTick == 0 || timeScale == 0) return 0;
+    // A tick is one field: two make a frame.
+    return static_cast<double>(timeScale) / (2.0 * unitsInTick);
+}
+
 }  // namespace
 
-std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal) {
+std::optional<AvcSequenceFacts> ReadAvcSps(std::span<const uint8_t> nal) {
     if (nal.size() < 2) return std::nullopt;
-    const std::vector<uint8_t> rbsp = UnescapedPayload(nal.subspan(1));  // after the NAL header
+    const std::vector<uint8_t> rbsp = UnescapeNalPayload(nal.subspan(1));  // after the NAL header
     BitReader r(rbsp);
     const uint32_t profile = r.bits(8);
     r.skip(16);  // constraint flags, level_idc
@@ -95,6 +104,7 @@ std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal
 
     if (!frameMbsOnly) r.skip(1);  // mb_adaptive_frame_field_flag
     r.skip(1);                     // direct_8x8_inference_flag
+    bool complete = true;          // every field up to here was there
     if (r.flag()) {                // frame_cropping_flag
         const int64_t left = r.ue(), right = r.ue(), top = r.ue(), bottom = r.ue();
         const uint32_t chromaArrayType = separateColourPlanes ? 0 : chromaFormat;
@@ -104,12 +114,22 @@ std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal
         const int64_t croppedHeight = height - unitY * (top + bottom);
         // A set cut inside the cropping fields, or cropping away the whole picture, keeps the
         // coded size.
-        if (r.good() && croppedWidth > 0 && croppedHeight > 0) {
+        complete = r.good();
+        if (complete && croppedWidth > 0 && croppedHeight > 0) {
             width = croppedWidth;
             height = croppedHeight;
         }
     }
-    return AvcPictureSize{static_cast<int>(width), static_cast<int>(height)};
+    AvcSequenceFacts facts;
+    facts.size = AvcPictureSize{static_cast<int>(width), static_cast<int>(height)};
+    if (complete && r.flag()) facts.frameRate = VuiFrameRate(r);  // vui_parameters_present_flag
+    return facts;
+}
+
+std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal) {
+    const auto facts = ReadAvcSps(nal);
+    if (!facts) return std::nullopt;
+    return facts->size;
 }
 
 std::optional<AvcPictureSize> ReadAvcPictureSize(std::span<const uint8_t> bytes) {

@@ -1,4 +1,4 @@
-// Picture size of an H.264 stream from its sequence parameter set.
+// Picture size and frame rate of an H.264 stream from its sequence parameter set.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,18 @@ struct AvcPictureSize {
     int height = 0;
 };
 
+// What a sequence parameter set tells: the picture size, and the frame rate when the set carries
+// timing information (time_scale / (2 x num_units_in_tick)); 0 when it does not.
+struct AvcSequenceFacts {
+    AvcPictureSize size;
+    double frameRate = 0;
+};
+
 // From one sequence parameter set NAL unit (its header byte first, emulation prevention bytes
 // still in). The frame cropping is applied, so a 640x360 stream coded as 640x368 macroblocks
 // reads 640x360. Nothing when the set ends or breaks before the size, or the size is absurd.
+std::optional<AvcSequenceFacts> ReadAvcSps(std::span<const uint8_t> nal);
+// The same, the picture size alone.
 std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal);
 
 // As the FLV reader hands the set over: the low byte of the set's 16-bit length, then the NAL unit
