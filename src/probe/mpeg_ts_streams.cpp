@@ -155,7 +155,11 @@ std::optional<TsStreamFacts> DescribeLpcm(std::span<const uint8_t> data) {
     const int rate = kLpcmRates[data[2] & 0x0F];
     const int bits = kLpcmBits[data[3] >> 6];
     if (channels == 0 || rate == 0 || bits == 0) return std::nullopt;
-    return AudioFacts("PCM", rate, rate / 1000 * channels * bits, channels);
+    // The samples are stored in pairs of channels, and 20-bit ones in 24 bits: that is the rate
+    // the stream carries.
+    const int storedChannels = (channels + 1) / 2 * 2;
+    const int storedBits = bits == 16 ? 16 : 24;
+    return AudioFacts("PCM", rate, rate / 1000 * storedChannels * storedBits, channels);
 }
 
 // Private data with no descriptor: ffmpeg's M2TS writer leaves AAC so. Only a frame header right
