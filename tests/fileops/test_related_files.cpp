@@ -155,7 +155,8 @@ TEST(ProcessRelatedFiles, DeleteSendsRelatedFilesToTheTrash) {
 
 TEST(RelatedFiles, FindAndNameParts) {
     TempDir dir;
-    for (const char* f : {"a.avi", "a.smi", "a.ass", "a.m2ts", "b.smi", "a"}) WriteFile(dir.file(f), std::string_view(f));
+    // Media files of the same name (a.m2ts, a.opus) are no related files.
+    for (const char* f : {"a.avi", "a.smi", "a.ass", "a.m2ts", "a.opus", "b.smi", "a"}) WriteFile(dir.file(f), std::string_view(f));
     fs::create_directories(dir.path() / "a.sub");  // folders are not related files
     EXPECT_EQ(FindRelatedFiles(dir.file("a.avi")), (std::vector<std::string>{dir.file("a.ass"), dir.file("a.smi")}));
     EXPECT_TRUE(FindRelatedFiles("").empty());
@@ -163,6 +164,7 @@ TEST(RelatedFiles, FindAndNameParts) {
 
     EXPECT_TRUE(IsMediaExtension("AVI"));
     EXPECT_TRUE(IsMediaExtension("m2ts"));
+    for (const char* ext : {"webm", "mka", "opus", "oga", "M4B"}) EXPECT_TRUE(IsMediaExtension(ext)) << ext;
     EXPECT_FALSE(IsMediaExtension("m2"));
     EXPECT_FALSE(IsMediaExtension("smi"));
     EXPECT_FALSE(IsMediaExtension(""));
