@@ -19,8 +19,6 @@ bool HasChromaFields(uint32_t profile) {
     }
 }
 
-constexpr uint32_t kExtendedSar = 255;  // aspect_ratio_idc with the ratio given in full
-
 void SkipScalingList(BitReader& r, int size) {
     int64_t lastScale = 8, nextScale = 8;
     for (int j = 0; j < size && r.good(); ++j) {
@@ -35,28 +33,15 @@ void SkipScalingList(BitReader& r, int size) {
 // Video usability information up to its timing fields: frames per second, or 0 when the set gives
 // no timing or ends before it.
 double VuiFrameRate(BitReader& r) {
-    // aspect_ratio_info_present_flag: aspect_ratio_idc, and for the extended one its two sizes
-    if (r.flag() && r.bits(8) == kExtendedSar) r.skip(32);
-    if (r.flag()) r.skip(1);  // overscan_info_present_flag: overscan_appropriate_flag
-    if (r.flag()) {           // video_signal_type_present_flag
-        r.skip(4);            // video_format, video_full_range_flag
-        if (r.flag()) r.skip(24);  // colour_description_present_flag: primaries, transfer, matrix
-    }
-    if (r.flag()) {  // chroma_loc_info_present_flag
-        r.ue();
-        r.ue();
-    }
+    SkipVuiPictureFields(r);
     if (!r.flag()) return 0;  // timing_info_present_flag
-    const uint32_t unitsInTick = r.bits(32);
-    const uint32_t timeScale = r.bits(32);
-    if (!r.good() || unitsInTick == 0 || timeScale == 0) return 0;
     // A tick is one field: two make a frame.
-    return static_cast<double>(timeScale) / (2.0 * unitsInTick);
+    return ReadVuiTickRate(r) / 2;
 }
 
 }  // namespace
 
-std::optional<AvcSequenceFacts> ReadAvcSps(std::span<const uint8_t> nal) {
+std::optional<SequenceFacts> ReadAvcSps(std::span<const uint8_t> nal) {
     if (nal.size() < 2) return std::nullopt;
     const std::vector<uint8_t> rbsp = UnescapeNalPayload(nal.subspan(1));  // after the NAL header
     BitReader r(rbsp);
@@ -120,8 +105,9 @@ std::optional<AvcSequenceFacts> ReadAvcSps(std::span<const uint8_t> nal) {
             height = croppedHeight;
         }
     }
-    AvcSequenceFacts facts;
-    facts.size = AvcPictureSize{static_cast<int>(width), static_cast<int>(height)};
+    SequenceFacts facts;
+    facts.width = static_cast<int>(width);
+    facts.height = static_cast<int>(height);
     if (complete && r.flag()) facts.frameRate = VuiFrameRate(r);  // vui_parameters_present_flag
     return facts;
 }
@@ -129,7 +115,7 @@ std::optional<AvcSequenceFacts> ReadAvcSps(std::span<const uint8_t> nal) {
 std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal) {
     const auto facts = ReadAvcSps(nal);
     if (!facts) return std::nullopt;
-    return facts->size;
+    return AvcPictureSize{facts->width, facts->height};
 }
 
 std::optional<AvcPictureSize> ReadAvcPictureSize(std::span<const uint8_t> bytes) {

@@ -5,22 +5,18 @@
 #include <optional>
 #include <span>
 
+#include "probe/nal_unit.h"
+
 struct AvcPictureSize {
     int width = 0;
     int height = 0;
 };
 
-// What a sequence parameter set tells: the picture size, and the frame rate when the set carries
-// timing information (time_scale / (2 x num_units_in_tick)); 0 when it does not.
-struct AvcSequenceFacts {
-    AvcPictureSize size;
-    double frameRate = 0;
-};
-
 // From one sequence parameter set NAL unit (its header byte first, emulation prevention bytes
 // still in). The frame cropping is applied, so a 640x360 stream coded as 640x368 macroblocks
 // reads 640x360. Nothing when the set ends or breaks before the size, or the size is absurd.
-std::optional<AvcSequenceFacts> ReadAvcSps(std::span<const uint8_t> nal);
+// The frame rate is time_scale / (2 x num_units_in_tick).
+std::optional<SequenceFacts> ReadAvcSps(std::span<const uint8_t> nal);
 // The same, the picture size alone.
 std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal);
 

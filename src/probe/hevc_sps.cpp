@@ -14,7 +14,6 @@ constexpr uint32_t kMaxShortTermSets = 64;
 constexpr uint32_t kMaxPicturesPerSet = 16;
 constexpr uint32_t kMaxLongTermPictures = 32;
 constexpr uint32_t kMaxPictureSide = 16888;  // the largest size any level allows
-constexpr uint32_t kExtendedSar = 255;
 
 // General and sub-layer profile fields: profile space, tier, profile, 32 compatibility flags,
 // four source flags and 43 + 1 reserved or constraint bits.
@@ -117,31 +116,18 @@ bool ReadShortTermSet(BitReader& r, std::vector<ShortTermSet>& sets) {
 
 // Video usability information up to its timing fields: frames per second, or 0.
 double VuiFrameRate(BitReader& r) {
-    // aspect_ratio_info_present_flag: aspect_ratio_idc, and for the extended one its two sizes
-    if (r.flag() && r.bits(8) == kExtendedSar) r.skip(32);
-    if (r.flag()) r.skip(1);  // overscan_info_present_flag: overscan_appropriate_flag
-    if (r.flag()) {           // video_signal_type_present_flag
-        r.skip(4);            // video_format, video_full_range_flag
-        if (r.flag()) r.skip(24);  // colour_description_present_flag: primaries, transfer, matrix
-    }
-    if (r.flag()) {  // chroma_loc_info_present_flag
-        r.ue();
-        r.ue();
-    }
+    SkipVuiPictureFields(r);
     r.skip(3);  // neutral_chroma_indication_flag, field_seq_flag, frame_field_info_present_flag
     if (r.flag()) {  // default_display_window_flag
         for (int i = 0; i < 4; ++i) r.ue();
     }
     if (!r.flag()) return 0;  // vui_timing_info_present_flag
-    const uint32_t unitsInTick = r.bits(32);
-    const uint32_t timeScale = r.bits(32);
-    if (!r.good() || unitsInTick == 0 || timeScale == 0) return 0;
-    return static_cast<double>(timeScale) / unitsInTick;
+    return ReadVuiTickRate(r);
 }
 
 }  // namespace
 
-std::optional<HevcSequenceFacts> ReadHevcSps(std::span<const uint8_t> nal) {
+std::optional<SequenceFacts> ReadHevcSps(std::span<const uint8_t> nal) {
     if (nal.size() <= kNalHeaderBytes) return std::nullopt;
     const std::vector<uint8_t> rbsp = UnescapeNalPayload(nal.subspan(kNalHeaderBytes));
     BitReader r(rbsp);
@@ -159,7 +145,7 @@ std::optional<HevcSequenceFacts> ReadHevcSps(std::span<const uint8_t> nal) {
     if (!r.good() || width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide)
         return std::nullopt;
 
-    HevcSequenceFacts facts;
+    SequenceFacts facts;
     facts.width = static_cast<int>(width);
     facts.height = static_cast<int>(height);
     if (r.flag()) {  // conformance_window_flag: offsets in chroma sample units

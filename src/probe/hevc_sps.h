@@ -5,13 +5,10 @@
 #include <optional>
 #include <span>
 
-struct HevcSequenceFacts {
-    int width = 0;   // after the conformance window
-    int height = 0;
-    double frameRate = 0;  // from the timing information; 0 when the set carries none
-};
+#include "probe/nal_unit.h"
 
 // From one sequence parameter set NAL unit (its two header bytes first, emulation prevention
 // bytes still in). Nothing when the set ends or breaks before the picture size, or the size is
-// absurd; a set that ends later keeps the size without a frame rate.
-std::optional<HevcSequenceFacts> ReadHevcSps(std::span<const uint8_t> nal);
+// absurd; a set that ends later keeps the size without a frame rate. The size is the one after
+// the conformance window; the frame rate is time_scale / num_units_in_tick.
+std::optional<SequenceFacts> ReadHevcSps(std::span<const uint8_t> nal);

@@ -57,27 +57,14 @@ std::optional<TsStreamFacts> DescribeMpegVideo(std::span<const uint8_t> data) {
     return facts;
 }
 
-std::optional<TsStreamFacts> DescribeH264(std::span<const uint8_t> data) {
-    for (auto at = FindNalUnit(data, 0, NalSyntax::kAvc, kAvcSpsType); at;
-         at = FindNalUnit(data, *at, NalSyntax::kAvc, kAvcSpsType)) {
-        if (const auto sps = ReadAvcSps(data.subspan(*at))) {
+// The picture size and frame rate of the first parameter set of `type` that reads.
+std::optional<TsStreamFacts> DescribeParameterSet(std::span<const uint8_t> data, NalSyntax syntax, int type,
+                                                  const char* codec,
+                                                  std::optional<SequenceFacts> (*read)(std::span<const uint8_t>)) {
+    for (auto at = FindNalUnit(data, 0, syntax, type); at; at = FindNalUnit(data, *at, syntax, type)) {
+        if (const auto sps = read(data.subspan(*at))) {
             TsStreamFacts facts;
-            facts.codec = "H.264";
-            facts.width = sps->size.width;
-            facts.height = sps->size.height;
-            facts.frameRate = SaneFrameRate(sps->frameRate);
-            return facts;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<TsStreamFacts> DescribeHevc(std::span<const uint8_t> data) {
-    for (auto at = FindNalUnit(data, 0, NalSyntax::kHevc, kHevcSpsType); at;
-         at = FindNalUnit(data, *at, NalSyntax::kHevc, kHevcSpsType)) {
-        if (const auto sps = ReadHevcSps(data.subspan(*at))) {
-            TsStreamFacts facts;
-            facts.codec = "H.265";
+            facts.codec = codec;
             facts.width = sps->width;
             facts.height = sps->height;
             facts.frameRate = SaneFrameRate(sps->frameRate);
@@ -210,8 +197,8 @@ TsCodec ClassifyStream(const TsElementaryStream& stream, bool bluray) {
 std::optional<TsStreamFacts> DescribeStream(TsCodec codec, std::span<const uint8_t> data) {
     switch (codec) {
         case TsCodec::kMpegVideo: return DescribeMpegVideo(data);
-        case TsCodec::kH264: return DescribeH264(data);
-        case TsCodec::kHevc: return DescribeHevc(data);
+        case TsCodec::kH264: return DescribeParameterSet(data, NalSyntax::kAvc, kAvcSpsType, "H.264", ReadAvcSps);
+        case TsCodec::kHevc: return DescribeParameterSet(data, NalSyntax::kHevc, kHevcSpsType, "H.265", ReadHevcSps);
         case TsCodec::kMpegAudio: return DescribeMpegAudio(data);
         case TsCodec::kAacAdts: return DescribeAac(data, false);
         case TsCodec::kAacLatm: return DescribeAac(data, true);

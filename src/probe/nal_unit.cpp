@@ -1,6 +1,13 @@
 #include "probe/nal_unit.h"
 
+#include "probe/bit_reader.h"
 #include "probe/mpeg_ps_packets.h"
+
+namespace {
+
+constexpr uint32_t kExtendedSar = 255;  // aspect_ratio_idc with the ratio given in full
+
+}  // namespace
 
 std::vector<uint8_t> UnescapeNalPayload(std::span<const uint8_t> payload) {
     std::vector<uint8_t> out;
@@ -26,4 +33,25 @@ std::optional<std::size_t> FindNalUnit(std::span<const uint8_t> stream, std::siz
         if (found == type) return *at + 3;
     }
     return std::nullopt;
+}
+
+void SkipVuiPictureFields(BitReader& r) {
+    // aspect_ratio_info_present_flag: aspect_ratio_idc, and for the extended one its two sizes
+    if (r.flag() && r.bits(8) == kExtendedSar) r.skip(32);
+    if (r.flag()) r.skip(1);  // overscan_info_present_flag: overscan_appropriate_flag
+    if (r.flag()) {           // video_signal_type_present_flag
+        r.skip(4);            // video_format, video_full_range_flag
+        if (r.flag()) r.skip(24);  // colour_description_present_flag: primaries, transfer, matrix
+    }
+    if (r.flag()) {  // chroma_loc_info_present_flag
+        r.ue();
+        r.ue();
+    }
+}
+
+double ReadVuiTickRate(BitReader& r) {
+    const uint32_t unitsInTick = r.bits(32);
+    const uint32_t timeScale = r.bits(32);
+    if (!r.good() || unitsInTick == 0 || timeScale == 0) return 0;
+    return static_cast<double>(timeScale) / unitsInTick;
 }

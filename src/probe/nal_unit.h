@@ -8,6 +8,16 @@
 #include <span>
 #include <vector>
 
+class BitReader;
+
+// What a sequence parameter set tells of the pictures: their size after cropping, and the frame
+// rate of its timing information (0 when it carries none).
+struct SequenceFacts {
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+};
+
 // The bytes without their emulation prevention bytes (the 03 of each 00 00 03).
 std::vector<uint8_t> UnescapeNalPayload(std::span<const uint8_t> payload);
 
@@ -19,3 +29,11 @@ enum class NalSyntax { kAvc, kHevc };
 // stream (units after 00 00 01 start codes), or nothing.
 std::optional<std::size_t> FindNalUnit(std::span<const uint8_t> stream, std::size_t from, NalSyntax syntax,
                                        int type);
+
+// Video usability information, the same in H.264 and HEVC up to here: skips the aspect ratio,
+// overscan, video signal type and chroma sample location fields.
+void SkipVuiPictureFields(BitReader& r);
+
+// The two 32-bit timing fields (num_units_in_tick, time_scale) as time_scale / num_units_in_tick;
+// 0 when either is 0 or the reader ran out.
+double ReadVuiTickRate(BitReader& r);

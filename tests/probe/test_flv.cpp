@@ -212,14 +212,14 @@ TEST(AvcSps, FrameRateFromTheTimingInformation) {
         const auto facts = ReadAvcSps(Sps(c.f));
         ASSERT_TRUE(facts) << c.what;
         EXPECT_DOUBLE_EQ(facts->frameRate, c.frameRate) << c.what;
-        EXPECT_EQ(facts->size.width, 640) << c.what;
+        EXPECT_EQ(facts->width, 640) << c.what;
     }
     // A set cut inside the timing fields keeps its size and has no rate.
     Bytes cut = Sps({.vui = true, .unitsInTick = 1001, .timeScale = 60000});
     cut.resize(cut.size() - 6);
     const auto facts = ReadAvcSps(cut);
     ASSERT_TRUE(facts);
-    EXPECT_EQ(facts->size.height, 368);
+    EXPECT_EQ(facts->height, 368);
     EXPECT_EQ(facts->frameRate, 0);
 }
 

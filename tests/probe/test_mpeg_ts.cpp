@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -362,13 +363,32 @@ TEST(TsStreams, CodecByStreamTypeAndDescriptors) {
 
 // ---- Audio frame headers ----
 
+namespace {
+
+struct HeaderCase {
+    const char* what;
+    Bytes header;
+    bool valid;
+    int rate, kbps, channels;
+};
+
+// Decodes each header; the valid ones must give the rate, kbit/s and channels of their case.
+template <typename Info>
+void ExpectHeaders(const std::vector<HeaderCase>& cases, bool (*decode)(std::span<const uint8_t>, Info*)) {
+    for (const HeaderCase& c : cases) {
+        Info info;
+        ASSERT_EQ(decode(c.header, &info), c.valid) << c.what;
+        if (!c.valid) continue;
+        EXPECT_EQ(info.sampleRate, c.rate) << c.what;
+        EXPECT_EQ(info.bitRateKbps, c.kbps) << c.what;
+        EXPECT_EQ(info.channels, c.channels) << c.what;
+    }
+}
+
+}  // namespace
+
 TEST(AudioHeaders, Eac3) {
-    struct Case {
-        const char* what;
-        Bytes header;
-        bool valid;
-        int rate, kbps, channels;
-    } cases[] = {
+    ExpectHeaders<Eac3FrameInfo>({
         // 384-byte frames of six blocks at 48 kHz: 96 kbit/s.
         {"stereo 48 kHz", BitWriter().bits(16, 0x0B77).bits(2, 0).bits(3, 0).bits(11, 191).bits(2, 0).bits(2, 3)
                               .bits(3, 2).bits(1, 0).bits(5, 16).bytes(), true, 48000, 96, 2},
@@ -385,15 +405,7 @@ TEST(AudioHeaders, Eac3) {
         {"reserved reduced rate", BitWriter().bits(16, 0x0B77).bits(2, 0).bits(3, 0).bits(11, 191).bits(2, 3).bits(2, 3)
                                       .bits(3, 2).bits(1, 0).bits(5, 16).bytes(), false, 0, 0, 0},
         {"cut", ByteBuilder().raw({0x0B, 0x77, 0, 0xBF, 0x34}).bytes(), false, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        Eac3FrameInfo info;
-        ASSERT_EQ(DecodeEac3Header(c.header, &info), c.valid) << c.what;
-        if (!c.valid) continue;
-        EXPECT_EQ(info.sampleRate, c.rate) << c.what;
-        EXPECT_EQ(info.bitRateKbps, c.kbps) << c.what;
-        EXPECT_EQ(info.channels, c.channels) << c.what;
-    }
+    }, DecodeEac3Header);
 }
 
 namespace {
@@ -406,12 +418,7 @@ Bytes DtsHeader(uint32_t blocks, uint32_t frameBytes, uint32_t amode, uint32_t s
 }  // namespace
 
 TEST(AudioHeaders, Dts) {
-    struct Case {
-        const char* what;
-        Bytes header;
-        bool valid;
-        int rate, kbps, channels;
-    } cases[] = {
+    ExpectHeaders<DtsFrameInfo>({
         {"5.1 48 kHz 768 kbit/s", DtsHeader(15, 1024, 9, 13, 15, 1), true, 48000, 768, 6},
         {"stereo 44.1 kHz 1411.2 kbit/s", DtsHeader(15, 2000, 2, 8, 22, 0), true, 44100, 1411, 2},
         {"lossless rate code: no rate", DtsHeader(15, 1024, 2, 13, 31, 0), true, 48000, 0, 2},
@@ -421,15 +428,7 @@ TEST(AudioHeaders, Dts) {
         {"user-defined channel layout", DtsHeader(15, 1024, 16, 13, 15, 0), false, 0, 0, 0},
         {"invalid LFE flag", DtsHeader(15, 1024, 2, 13, 15, 3), false, 0, 0, 0},
         {"other sync word", Cat({ByteBuilder().raw({0x7F, 0xFE, 0x80, 0x02}), Bytes(10, 0)}), false, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        DtsFrameInfo info;
-        ASSERT_EQ(DecodeDtsHeader(c.header, &info), c.valid) << c.what;
-        if (!c.valid) continue;
-        EXPECT_EQ(info.sampleRate, c.rate) << c.what;
-        EXPECT_EQ(info.bitRateKbps, c.kbps) << c.what;
-        EXPECT_EQ(info.channels, c.channels) << c.what;
-    }
+    }, DecodeDtsHeader);
 }
 
 namespace {
@@ -939,11 +938,15 @@ TEST(TsFiles, CutCopiesGiveWhatTheirBytesHold) {
             // Whatever was read is what the whole file says; the length only shrinks.
             if (run.result.pVideo) {
                 EXPECT_STREQ(run.result.pVideo->s_cdc, f.video) << what;
-                if (run.result.pVideo->i_val0) EXPECT_EQ(run.result.pVideo->i_val0, f.width) << what;
+                if (run.result.pVideo->i_val0) {
+                    EXPECT_EQ(run.result.pVideo->i_val0, f.width) << what;
+                }
             }
             if (run.result.pAudio) {
                 EXPECT_STREQ(run.result.pAudio->s_cdc, f.audio) << what;
-                if (run.result.pAudio->i_val0) EXPECT_EQ(run.result.pAudio->i_val0, f.sampleRate) << what;
+                if (run.result.pAudio->i_val0) {
+                    EXPECT_EQ(run.result.pAudio->i_val0, f.sampleRate) << what;
+                }
             }
             EXPECT_LE(run.result.iDuration, f.duration) << what;
             EXPECT_GE(run.result.iDuration, 0) << what;
