@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Probe speed: copies the fixtures N times (default 2000 files) into nested folders under a
 # temporary folder, then times `tovalux-probe --json` over all of them and, on the same folder in
-# the same run, `mediainfo --Output=JSON` when it is installed.
-#   bench/probe-speed.sh [N]
+# the same run, `mediainfo --Output=JSON` when it is installed. Then the cost of each kind: for
+# each fixture folder, K copies (default 500) of its files probed on their own, best of three runs.
+#   bench/probe-speed.sh [N] [K]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 N="${1:-2000}"
+K="${2:-500}"
 PROBE="$ROOT/build/tovalux-probe"
 [ -x "$PROBE" ] || { echo "build first: scripts/run or cmake --build build" >&2; exit 1; }
 
@@ -43,3 +45,28 @@ else
     echo "mediainfo is not installed (or does not run): no comparison"
 fi
 rm -f "$work.list"
+
+echo "per kind, $K files each (best of 3 runs):"
+for dir in "$ROOT"/tests/fixtures/*/; do
+    kind=$(basename "$dir")
+    mapfile -t files < <(find "$dir" -type f ! -name '*.sh' ! -name '*.md' ! -name '*.txt' | sort)
+    [ ${#files[@]} -gt 0 ] || continue
+    kw="$work/kind-$kind"
+    mkdir -p "$kw"
+    for ((i = 0; i < K; i++)); do
+        src="${files[$((i % ${#files[@]}))]}"
+        cp "$src" "$kw/$i-$(basename "$src")"
+    done
+    bytes=$(cat "$kw"/* | wc -c)
+    best=""
+    for run in 1 2 3; do
+        t0=$(now)
+        find "$kw" -type f -print0 | xargs -0 "$PROBE" --json > /dev/null || true
+        t1=$(now)
+        took=$(calc "$t1 - $t0")
+        if [ -z "$best" ] || [ "$(calc "($took < $best) ? 1 : 0")" = 1 ]; then best=$took; fi
+    done
+    printf '  %-4s %3d fixtures, %6.1f KB average: %7.1f us per file\n' "$kind" "${#files[@]}" \
+        "$(calc "$bytes / $K / 1024")" "$(calc "$best * 1000000 / $K")"
+    rm -rf "$kw"
+done

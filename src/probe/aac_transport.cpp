@@ -1,5 +1,6 @@
 #include "probe/aac_transport.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -24,9 +25,13 @@ uint32_t LatmValue(BitReader& r) {
     return value;
 }
 
-// The bits that remain from the reader's position, moved to a byte boundary.
-std::vector<uint8_t> RemainingBits(BitReader& r) {
-    std::vector<uint8_t> out((r.bitsLeft() + 7) / 8);
+// An AudioSpecificConfig, program config element and all, fits in this many bytes.
+constexpr std::size_t kMaxConfigBytes = 64;
+
+// The bits that follow the reader's position (as many as a configuration needs), moved to a byte
+// boundary.
+std::vector<uint8_t> ConfigBits(BitReader& r) {
+    std::vector<uint8_t> out(std::min(kMaxConfigBytes, (r.bitsLeft() + 7) / 8));
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<uint8_t>(r.bits(8));
     return out;
@@ -44,7 +49,7 @@ bool ReadStreamMuxConfig(std::span<const uint8_t> element, AacAudioConfig* out) 
     r.skip(1 + 6 + 4 + 3);  // allStreamsSameTimeFraming, numSubFrames, numProgram, numLayer
     if (version1) LatmValue(r);  // ascLen
     if (!r.good()) return false;
-    return ReadAudioSpecificConfig(RemainingBits(r), out);
+    return ReadAudioSpecificConfig(ConfigBits(r), out);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::optional<AvcPictureSize> FindAvcInProgramStream(std::span<const uint8_t> he
     const std::span<const uint8_t> bytes(stream.bytes);
     for (auto at = FindNalUnit(bytes, 0, NalSyntax::kAvc, kNalTypeSps); at;
          at = FindNalUnit(bytes, *at, NalSyntax::kAvc, kNalTypeSps)) {
-        if (const auto size = ReadAvcSpsPictureSize(bytes.subspan(*at))) return size;
+        if (const auto size = ReadAvcSpsPictureSize(NalUnitAt(bytes, *at))) return size;
     }
     return std::nullopt;
 }

@@ -62,7 +62,7 @@ std::optional<TsStreamFacts> DescribeParameterSet(std::span<const uint8_t> data,
                                                   const char* codec,
                                                   std::optional<SequenceFacts> (*read)(std::span<const uint8_t>)) {
     for (auto at = FindNalUnit(data, 0, syntax, type); at; at = FindNalUnit(data, *at, syntax, type)) {
-        if (const auto sps = read(data.subspan(*at))) {
+        if (const auto sps = read(NalUnitAt(data, *at))) {
             TsStreamFacts facts;
             facts.codec = codec;
             facts.width = sps->width;

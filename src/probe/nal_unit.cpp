@@ -1,11 +1,14 @@
 #include "probe/nal_unit.h"
 
+#include <algorithm>
+
 #include "probe/bit_reader.h"
 #include "probe/mpeg_ps_packets.h"
 
 namespace {
 
 constexpr uint32_t kExtendedSar = 255;  // aspect_ratio_idc with the ratio given in full
+constexpr std::size_t kMaxNalUnit = 4096;
 
 }  // namespace
 
@@ -33,6 +36,13 @@ std::optional<std::size_t> FindNalUnit(std::span<const uint8_t> stream, std::siz
         if (found == type) return *at + 3;
     }
     return std::nullopt;
+}
+
+std::span<const uint8_t> NalUnitAt(std::span<const uint8_t> stream, std::size_t header) {
+    if (header >= stream.size()) return {};
+    const std::span<const uint8_t> rest = stream.subspan(header, std::min(kMaxNalUnit, stream.size() - header));
+    const auto next = NextStartCode(rest, 1);
+    return next ? rest.first(*next) : rest;
 }
 
 void SkipVuiPictureFields(BitReader& r) {

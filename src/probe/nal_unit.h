@@ -30,6 +30,10 @@ enum class NalSyntax { kAvc, kHevc };
 std::optional<std::size_t> FindNalUnit(std::span<const uint8_t> stream, std::size_t from, NalSyntax syntax,
                                        int type);
 
+// The NAL unit whose header is at `header`: up to the next start code, and at most 4 KiB (more
+// than any parameter set holds), so a reader never copies the rest of the stream.
+std::span<const uint8_t> NalUnitAt(std::span<const uint8_t> stream, std::size_t header);
+
 // Video usability information, the same in H.264 and HEVC up to here: skips the aspect ratio,
 // overscan, video signal type and chroma sample location fields.
 void SkipVuiPictureFields(BitReader& r);
