@@ -24,7 +24,7 @@ constexpr uint8_t kDtsDescriptorTag = 0x7B;
 constexpr int kAvcSpsType = 7;
 constexpr int kHevcSpsType = 33;
 
-// A frame rate outside this range comes from a broken or joking parameter set.
+// A frame rate outside this range comes from a broken or hostile parameter set.
 constexpr double kMaxFrameRate = 1000;
 
 // Blu-ray LPCM: a 4-byte header before the samples of each packet.
