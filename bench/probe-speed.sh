@@ -2,7 +2,7 @@
 # Probe speed: copies the fixtures N times (default 2000 files) into nested folders under a
 # temporary folder, then times `tovalux-probe --json` over all of them and, on the same folder in
 # the same run, `mediainfo --Output=JSON` when it is installed. Then the cost of each kind: for
-# each fixture folder, K copies (default 500) of its files probed on their own, best of three runs.
+# each fixture folder, K copies (default 500) of its files probed on their own, best of five runs.
 #   bench/probe-speed.sh [N] [K]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -46,7 +46,7 @@ else
 fi
 rm -f "$work.list"
 
-echo "per kind, $K files each (best of 3 runs):"
+echo "per kind, $K files each (best of 5 runs):"
 for dir in "$ROOT"/tests/fixtures/*/; do
     kind=$(basename "$dir")
     mapfile -t files < <(find "$dir" -type f ! -name '*.sh' ! -name '*.md' ! -name '*.txt' | sort)
@@ -59,14 +59,17 @@ for dir in "$ROOT"/tests/fixtures/*/; do
     done
     bytes=$(cat "$kw"/* | wc -c)
     best=""
-    for run in 1 2 3; do
-        t0=$(now)
-        find "$kw" -type f -print0 | xargs -0 "$PROBE" --json > /dev/null || true
-        t1=$(now)
-        took=$(calc "$t1 - $t0")
+    bestCpu=""
+    for run in 1 2 3 4 5; do
+        # Wall time, and the processor time of the probe (user and system), which a busy machine
+        # disturbs less.
+        times=$( { TIMEFORMAT='%R %U %S'; time (find "$kw" -type f -print0 | xargs -0 "$PROBE" --json > /dev/null || true); } 2>&1 )
+        took=$(echo "$times" | awk '{ print $1 }')
+        cpu=$(echo "$times" | awk '{ print $2 + $3 }')
         if [ -z "$best" ] || [ "$(calc "($took < $best) ? 1 : 0")" = 1 ]; then best=$took; fi
+        if [ -z "$bestCpu" ] || [ "$(calc "($cpu < $bestCpu) ? 1 : 0")" = 1 ]; then bestCpu=$cpu; fi
     done
-    printf '  %-4s %3d fixtures, %6.1f KB average: %7.1f us per file\n' "$kind" "${#files[@]}" \
-        "$(calc "$bytes / $K / 1024")" "$(calc "$best * 1000000 / $K")"
+    printf '  %-4s %3d fixtures, %6.1f KB average: %7.1f us per file, %7.1f us processor time\n' "$kind" \
+        "${#files[@]}" "$(calc "$bytes / $K / 1024")" "$(calc "$best * 1000000 / $K")" "$(calc "$bestCpu * 1000000 / $K")"
     rm -rf "$kw"
 done

@@ -132,7 +132,8 @@ bool HeadComplete(const HeadScan& scan, const Described& video, const Described&
     return (!video.stream || video.facts) && (!audio.stream || audio.facts);
 }
 
-// The last clock reference of the PID in a window at the end of the stream.
+// The last clock reference of the PID in a window at the end of the stream that starts no earlier
+// than `from`.
 std::optional<ClockReference> LastClockReference(std::FILE* file, int64_t from, int64_t streamEnd,
                                                  const TsLayout& layout, uint16_t pcrPid) {
     for (const std::size_t window : kTailBytes) {
@@ -223,10 +224,12 @@ int RunMts(std::FILE* file, MediaProbeResult* result) {
     StoreAudio(result, audio);
 
     if (scan.firstPcr) {
+        // The window at the end starts no earlier than where the head ended; when it reaches back
+        // to there without a clock reference, the head's last one is the stream's last.
         const int64_t headEnd = headOffset + static_cast<int64_t>(head.size());
-        const auto last = headEnd >= streamEnd
-                              ? scan.lastPcr
-                              : LastClockReference(file, headOffset, streamEnd, *layout, scan.pcrPid);
+        auto last = headEnd < streamEnd ? LastClockReference(file, headEnd, streamEnd, *layout, scan.pcrPid)
+                                        : std::nullopt;
+        if (!last && streamEnd - headEnd <= static_cast<int64_t>(kTailBytes.back())) last = scan.lastPcr;
         if (last) {
             if (const auto span = ClockSpan(*scan.firstPcr, *last)) {
                 const double bytes = static_cast<double>(std::max<int64_t>(0, streamEnd - headOffset));

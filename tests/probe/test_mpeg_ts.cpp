@@ -675,18 +675,20 @@ TEST(TsReader, ClockSpanRoundsWrapsAndMustGoForward) {
 }
 
 TEST(TsReader, LastClockFromAWindowAtTheEnd) {
-    // 1.5 MiB and more: the head does not reach the end. The last clock reference lies 300 KB
-    // before the end (beyond the first window, within the second), or 1.2 MB before it (beyond
-    // both).
+    // The head read (64 KiB here: it holds the tables, a clock reference and the video header)
+    // does not reach the end. The last clock reference lies 300 KB before the end (beyond the first
+    // window, within the second); in the head, with the rest of the stream (under 1 MiB) read
+    // without finding another; or between the head and the widest window, where it is not looked
+    // for.
     const Bytes head = Cat({Pat(kPmtPid), Pmt(kPmtPid, kVideoPid, {{0x02, kVideoPid}}),
                             Packets(kVideoPid, Pes(0xE0, MpegVideoData()), 2 * kSecond)});
     struct Case {
         std::size_t before, after;
         int duration;
-    } cases[] = {{8000, 1600, 60}, {2000, 6400, 0}, {9000, 0, 60}};
+    } cases[] = {{8000, 1600, 60}, {200, 5000, 60}, {2000, 6400, 0}, {9000, 0, 60}};
     for (const Case& c : cases) {
         const Bytes stream = Cat({head, NullPackets(c.before), Packet(kVideoPid, false, {}, 62 * kSecond), NullPackets(c.after)});
-        ASSERT_GT(stream.size(), 1536u * 1024);
+        ASSERT_GT(stream.size(), 64u * 1024 + 128 * 1024);
         TsRun run(stream);
         ASSERT_EQ(run.rc, 1);
         EXPECT_EQ(run.result.iDuration, c.duration) << c.before << " " << c.after;
