@@ -155,8 +155,7 @@ TEST(ProcessRelatedFiles, DeleteSendsRelatedFilesToTheTrash) {
 
 TEST(RelatedFiles, FindAndNameParts) {
     TempDir dir;
-    // Media files of the same name (a.m2ts, a.opus) are no related files.
-    for (const char* f : {"a.avi", "a.smi", "a.ass", "a.m2ts", "a.opus", "b.smi", "a"}) WriteFile(dir.file(f), std::string_view(f));
+    for (const char* f : {"a.avi", "a.smi", "a.ass", "a.m2ts", "b.smi", "a"}) WriteFile(dir.file(f), std::string_view(f));
     fs::create_directories(dir.path() / "a.sub");  // folders are not related files
     EXPECT_EQ(FindRelatedFiles(dir.file("a.avi")), (std::vector<std::string>{dir.file("a.ass"), dir.file("a.smi")}));
     EXPECT_TRUE(FindRelatedFiles("").empty());
@@ -164,7 +163,6 @@ TEST(RelatedFiles, FindAndNameParts) {
 
     EXPECT_TRUE(IsMediaExtension("AVI"));
     EXPECT_TRUE(IsMediaExtension("m2ts"));
-    for (const char* ext : {"webm", "mka", "opus", "oga", "M4B"}) EXPECT_TRUE(IsMediaExtension(ext)) << ext;
     EXPECT_FALSE(IsMediaExtension("m2"));
     EXPECT_FALSE(IsMediaExtension("smi"));
     EXPECT_FALSE(IsMediaExtension(""));
@@ -216,3 +214,13 @@ TEST(QtTrash, MovesTheFileIntoTheTrashFolder) {
 }
 
 }  // namespace
+
+TEST(RelatedFiles, NewerMediaExtensionsAreNoRelatedFiles) {
+    // WebM, Matroska audio, Opus, Ogg audio and MP4 audiobooks of the same name are media files of
+    // their own, not files that travel with the video.
+    TempDir dir;
+    for (const char* f : {"a.avi", "a.smi", "a.webm", "a.mka", "a.opus", "a.oga", "a.M4B"})
+        WriteFile(dir.file(f), std::string_view(f));
+    EXPECT_EQ(FindRelatedFiles(dir.file("a.avi")), std::vector<std::string>{dir.file("a.smi")});
+    for (const char* ext : {"webm", "mka", "opus", "oga", "M4B"}) EXPECT_TRUE(IsMediaExtension(ext)) << ext;
+}

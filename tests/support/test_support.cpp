@@ -2,7 +2,6 @@
 
 #include <sys/wait.h>
 
-#include <bit>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -105,7 +104,8 @@ BitWriter& BitWriter::bits(int n, uint64_t v) {
 
 BitWriter& BitWriter::ue(uint32_t v) {
     const uint64_t code = uint64_t{v} + 1;
-    const int width = std::bit_width(code);
+    int width = 0;
+    while ((code >> width) != 0) ++width;
     return bits(width - 1, 0).bits(width, code);
 }
 
