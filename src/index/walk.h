@@ -8,8 +8,11 @@
 #include <string_view>
 
 // Which files are media files, for the walk, dropped files and related files alike.
+// The last five (WebM and Matroska audio, Opus and Ogg audio, MP4 audiobooks) are probed as the
+// kinds they are: mkv, ogg and the QuickTime family.
 inline constexpr const char* kMediaExtensions =
-    "wma;wmv;asf;avi;mpg;mpeg;mp3;ogg;ogm;mkv;mp4;m4v;m4a;mov;flv;vob;mp2;k3g;skm;3gp;mts;ts;tp;m2ts;";
+    "wma;wmv;asf;avi;mpg;mpeg;mp3;ogg;ogm;mkv;mp4;m4v;m4a;mov;flv;vob;mp2;k3g;skm;3gp;mts;ts;tp;m2ts;"
+    "webm;mka;opus;oga;m4b;";
 
 // Results of WalkMediaFiles below 0.
 inline constexpr int kWalkNoFolder = -1001;   // folder absent or empty

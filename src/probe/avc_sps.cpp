@@ -4,24 +4,9 @@
 #include <vector>
 
 #include "probe/bit_reader.h"
+#include "probe/nal_unit.h"
 
 namespace {
-
-// The payload of a NAL unit without its emulation prevention bytes (the 03 of each 00 00 03).
-std::vector<uint8_t> UnescapedPayload(std::span<const uint8_t> payload) {
-    std::vector<uint8_t> out;
-    out.reserve(payload.size());
-    int zeros = 0;
-    for (const uint8_t b : payload) {
-        if (zeros >= 2 && b == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = b == 0 ? zeros + 1 : 0;
-        out.push_back(b);
-    }
-    return out;
-}
 
 // Profiles whose sets carry chroma format, bit depths and scaling matrices.
 bool HasChromaFields(uint32_t profile) {
@@ -45,11 +30,20 @@ void SkipScalingList(BitReader& r, int size) {
     }
 }
 
+// Video usability information up to its timing fields: frames per second, or 0 when the set gives
+// no timing or ends before it.
+double VuiFrameRate(BitReader& r) {
+    SkipVuiPictureFields(r);
+    if (!r.flag()) return 0;  // timing_info_present_flag
+    // A tick is one field: two make a frame.
+    return ReadVuiTickRate(r) / 2;
+}
+
 }  // namespace
 
-std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal) {
+std::optional<SequenceFacts> ReadAvcSps(std::span<const uint8_t> nal) {
     if (nal.size() < 2) return std::nullopt;
-    const std::vector<uint8_t> rbsp = UnescapedPayload(nal.subspan(1));  // after the NAL header
+    const std::vector<uint8_t> rbsp = UnescapeNalPayload(nal.subspan(1));  // after the NAL header
     BitReader r(rbsp);
     const uint32_t profile = r.bits(8);
     r.skip(16);  // constraint flags, level_idc
@@ -95,6 +89,7 @@ std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal
 
     if (!frameMbsOnly) r.skip(1);  // mb_adaptive_frame_field_flag
     r.skip(1);                     // direct_8x8_inference_flag
+    bool complete = true;          // every field up to here was there
     if (r.flag()) {                // frame_cropping_flag
         const int64_t left = r.ue(), right = r.ue(), top = r.ue(), bottom = r.ue();
         const uint32_t chromaArrayType = separateColourPlanes ? 0 : chromaFormat;
@@ -104,12 +99,23 @@ std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal
         const int64_t croppedHeight = height - unitY * (top + bottom);
         // A set cut inside the cropping fields, or cropping away the whole picture, keeps the
         // coded size.
-        if (r.good() && croppedWidth > 0 && croppedHeight > 0) {
+        complete = r.good();
+        if (complete && croppedWidth > 0 && croppedHeight > 0) {
             width = croppedWidth;
             height = croppedHeight;
         }
     }
-    return AvcPictureSize{static_cast<int>(width), static_cast<int>(height)};
+    SequenceFacts facts;
+    facts.width = static_cast<int>(width);
+    facts.height = static_cast<int>(height);
+    if (complete && r.flag()) facts.frameRate = VuiFrameRate(r);  // vui_parameters_present_flag
+    return facts;
+}
+
+std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal) {
+    const auto facts = ReadAvcSps(nal);
+    if (!facts) return std::nullopt;
+    return AvcPictureSize{facts->width, facts->height};
 }
 
 std::optional<AvcPictureSize> ReadAvcPictureSize(std::span<const uint8_t> bytes) {

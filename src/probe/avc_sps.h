@@ -1,9 +1,11 @@
-// Picture size of an H.264 stream from its sequence parameter set.
+// Picture size and frame rate of an H.264 stream from its sequence parameter set.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "probe/nal_unit.h"
 
 struct AvcPictureSize {
     int width = 0;
@@ -13,6 +15,9 @@ struct AvcPictureSize {
 // From one sequence parameter set NAL unit (its header byte first, emulation prevention bytes
 // still in). The frame cropping is applied, so a 640x360 stream coded as 640x368 macroblocks
 // reads 640x360. Nothing when the set ends or breaks before the size, or the size is absurd.
+// The frame rate is time_scale / (2 x num_units_in_tick).
+std::optional<SequenceFacts> ReadAvcSps(std::span<const uint8_t> nal);
+// The same, the picture size alone.
 std::optional<AvcPictureSize> ReadAvcSpsPictureSize(std::span<const uint8_t> nal);
 
 // As the FLV reader hands the set over: the low byte of the set's 16-bit length, then the NAL unit

@@ -14,6 +14,7 @@
 #include "probe/mkv_parser.h"
 #include "probe/mpeg_audio.h"
 #include "probe/mpeg_ps_parser.h"
+#include "probe/mpeg_ts_parser.h"
 #include "probe/ogg_parser.h"
 #include "probe/quicktime_parser.h"
 
@@ -84,8 +85,9 @@ int getExtIndex(const char* path) {
         const char* ext;
         int index;
     };
-    constexpr Alias kAliases[] = {{"mpeg", 5}, {"vob", 5},  {"mp2", 1},  {"k3g", 12}, {"skm", 12},
-                                  {"3gp", 12}, {"mts", 15}, {"ts", 15}, {"tp", 15},  {"m2ts", 15}};
+    constexpr Alias kAliases[] = {{"mpeg", 5},  {"vob", 5},  {"mp2", 1},  {"k3g", 12}, {"skm", 12},
+                                  {"3gp", 12},  {"mts", 15}, {"ts", 15},  {"tp", 15},  {"m2ts", 15},
+                                  {"webm", 8},  {"mka", 8},  {"opus", 2}, {"oga", 2},  {"m4b", 10}};
     for (const Alias& a : kAliases)
         if (EqualsIgnoringCase(ext, a.ext)) return a.index;
     return -1;
@@ -245,7 +247,10 @@ int getMediaInfo(std::FILE* file, MediaProbeResult* result, const char* path) {
         return kMediaM4a;
     }
     if (kind == Kind(kMediaFlv)) return RunFlv(file, result) == 1 ? kMediaFlv : kMediaFail;
-    if (kind == Kind(kMediaMts)) return kMediaMts;
+    if (kind == Kind(kMediaMts)) {
+        RunMts(file, result);  // a file that is no transport stream keeps its kind, without facts
+        return kMediaMts;
+    }
     return kMediaFail;
 }
 

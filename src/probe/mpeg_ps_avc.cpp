@@ -1,6 +1,7 @@
 #include "probe/mpeg_ps_avc.h"
 
 #include "probe/mpeg_ps_packets.h"
+#include "probe/nal_unit.h"
 
 namespace {
 
@@ -20,11 +21,9 @@ std::optional<AvcPictureSize> FindAvcInProgramStream(std::span<const uint8_t> he
     if (!video) return std::nullopt;
     const JoinedPayloads stream = JoinStreamPayloads(head, *video, head[*video + 3], kVideoBytes);
     const std::span<const uint8_t> bytes(stream.bytes);
-    for (auto at = NextStartCode(bytes, 0); at; at = NextStartCode(bytes, *at + 1)) {
-        // NAL header: forbidden bit 0, any reference level, type 7.
-        const uint8_t nal = bytes[*at + 3];
-        if ((nal & 0x80) != 0 || (nal & 0x1F) != kNalTypeSps) continue;
-        if (const auto size = ReadAvcSpsPictureSize(bytes.subspan(*at + 3))) return size;
+    for (auto at = FindNalUnit(bytes, 0, NalSyntax::kAvc, kNalTypeSps); at;
+         at = FindNalUnit(bytes, *at, NalSyntax::kAvc, kNalTypeSps)) {
+        if (const auto size = ReadAvcSpsPictureSize(NalUnitAt(bytes, *at))) return size;
     }
     return std::nullopt;
 }

@@ -17,6 +17,7 @@
 #include "probe/mpeg_audio.h"
 #include "probe/mpeg_ps_avc.h"
 #include "probe/mpeg_ps_packets.h"
+#include "probe/mpeg_video_sequence.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ constexpr uint8_t kFirstAc3SubStream = 0x80;
 constexpr uint8_t kLastAc3SubStream = 0x87;
 constexpr std::size_t kAc3SubStreamHeader = 4;
 
-constexpr std::array<double, 16> kFrameRates = {0, 23.976, 24, 25, 29.97, 30, 50, 59.94, 60, 0, 0, 0, 0, 0, 0, 0};
-
 constexpr std::array<int, 12> kMuxAudioGrid = {32, 48, 56, 64, 96, 128, 160, 192, 224, 256, 320, 384};
 constexpr double kMuxFactorTable[12][5] = {
     {0, 0.967628794436853, 0.980227626436031, 0.984491618324446, 0.985282184517994},
@@ -66,40 +65,6 @@ int32_t ClampToInt32(double v) {
     if (!(v > 0)) return 0;  // also NaN
     if (v >= 2147483647.0) return INT32_MAX;
     return static_cast<int32_t>(v);
-}
-
-struct SequenceHeader {
-    int width = 0;
-    int height = 0;
-    int frameRateCode = 0;
-    uint32_t bitRateField = 0;
-    bool mpeg2 = false;
-};
-
-// The sequence header at `s` (its start code included). Bytes past the end read as zero.
-SequenceHeader DecodeSequenceHeader(std::span<const uint8_t> bytes, std::size_t s) {
-    ByteReader r(bytes);
-    r.seek(s + 4);
-    SequenceHeader h;
-    const uint32_t size = r.be24();
-    h.width = static_cast<int>(size >> 12);
-    h.height = static_cast<int>(size & 0xFFF);
-    h.frameRateCode = r.u8() & 0x0F;
-    // bit rate (18), marker (1), buffer size (10), constrained (1), load intra matrix (1), one more bit.
-    const uint32_t bits = r.be32();
-    h.bitRateField = bits >> 14;
-    const bool loadIntra = (bits >> 1) & 1;
-    std::size_t end = s + 12;
-    bool loadNonIntra = bits & 1;
-    if (loadIntra) {
-        // The intra matrix starts with the last bit read, so the non-intra flag is the low bit
-        // of the byte 64 further on.
-        end += 64;
-        loadNonIntra = end - 1 < bytes.size() && (bytes[end - 1] & 1);
-    }
-    if (loadNonIntra) end += 64;
-    h.mpeg2 = IsStartCode(bytes, end, kExtensionStartCode);
-    return h;
 }
 
 // The first audio packets of the examined bytes.
@@ -333,7 +298,7 @@ int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly) {
         videoBitRate = variableRate ? 0 : int64_t{header.bitRateField} * kBitRateUnit;
         video.i_val2 = static_cast<int32_t>(videoBitRate);
         video.i_val3 = variableRate ? 2 : 1;
-        result->dFrameRate = kFrameRates[static_cast<std::size_t>(header.frameRateCode)];
+        result->dFrameRate = MpegVideoFrameRate(header.frameRateCode);
     } else if (const auto avc = FindAvcInProgramStream(bytes)) {
         // No bit rate and no frame rate without a sequence header: both stay unknown.
         video.SetCodec("H.264");

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kProbeLog = nullptr;  // silent diagnostics
 constexpr std::string_view kCapture = "OggS";
 constexpr int32_t kNotGiven = -1;  // a Vorbis rate field left open
+constexpr std::size_t kMaxPageHeader = 27 + 255;
 
 bool BodyIs(std::span<const uint8_t> body, std::size_t offset, std::string_view text) {
     return BytesAre(body, offset, text);
@@ -24,6 +25,31 @@ int NonVorbisCode(std::string_view format) {
     if (EqualsNoCase(format, "flac")) return -101;
     if (EqualsNoCase(format, "speex")) return -102;
     return -110;
+}
+
+// Where the `packets`-th packet from the page at pageStart on ends, following the packets over
+// pages by their lacing values (only page headers are read). `header` holds the first page's
+// header. Pages hold at most 255 segments of 255 bytes; 4096 pages cover about 266 MB of headers.
+int64_t PacketsEnd(std::FILE* file, int64_t pageStart, std::vector<uint8_t> header, int packets) {
+    constexpr int kMaxPages = 4096;
+    bool open = false;  // a packet runs on into the next page
+    for (int pages = 0; pages < kMaxPages && packets > 0; ++pages) {
+        if (header.size() < 27 || !BytesAre(header, 0, kCapture)) return 0;
+        const std::size_t count = header[26];
+        if (header.size() < 27 + count) return 0;
+        // A page after the first carries a packet on exactly when the page before left one open.
+        if (pages > 0 && open != ((header[5] & 1) != 0)) return 0;
+        int64_t body = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint8_t lacing = header[27 + i];
+            body += lacing;
+            open = lacing == 255;
+            if (!open && --packets == 0) return pageStart + 27 + static_cast<int64_t>(count) + body;
+        }
+        pageStart += 27 + static_cast<int64_t>(count) + body;
+        header = ReadBlock(file, pageStart, kMaxPageHeader);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -141,33 +167,21 @@ int ReadCommentHeaderPage(std::FILE* file, OggStreamInfo& info) {
 }
 
 int64_t FindFirstPacketEnd(std::FILE* file, const OggStreamInfo& info) {
-    // Pages hold at most 255 segments of 255 bytes; 4096 pages cover about 266 MB of comments.
-    constexpr int kMaxPages = 4096;
-    constexpr std::size_t kMaxHeader = 27 + 255;
-    int64_t pageStart = info.pageStart;
-    std::vector<uint8_t> header(info.page.begin(),
-                                info.page.begin() + static_cast<std::ptrdiff_t>(std::min(info.page.size(), kMaxHeader)));
-    for (int pages = 0; pages < kMaxPages; ++pages) {
-        if (header.size() < 27 || !BytesAre(header, 0, kCapture)) return 0;
-        const std::size_t count = header[26];
-        if (header.size() < 27 + count) return 0;
-        // A page after the first must carry on the packet.
-        if (pages > 0 && (header[5] & 1) == 0) return 0;
-        int64_t body = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const uint8_t lacing = header[27 + i];
-            body += lacing;
-            if (lacing < 255) return pageStart + 27 + static_cast<int64_t>(count) + body;
-        }
-        pageStart += 27 + static_cast<int64_t>(count) + body;
-        header = ReadBlock(file, pageStart, kMaxHeader);
-    }
-    return 0;
+    const std::size_t kept = std::min(info.page.size(), kMaxPageHeader);
+    return PacketsEnd(file, info.pageStart, std::vector<uint8_t>(info.page.begin(), info.page.begin() + static_cast<std::ptrdiff_t>(kept)), 1);
 }
 
-int ReadLastOggPage(std::FILE* file, OggStreamInfo& info) {
+int64_t FindPacketsEnd(std::FILE* file, int64_t pageStart, int packets) {
+    return PacketsEnd(file, pageStart, ReadBlock(file, pageStart, kMaxPageHeader), packets);
+}
+
+uint32_t PageSerial(const OggStreamInfo& info) {
+    return info.page.size() >= 18 ? ReadLittleEndian(info.page.data() + 14, 4) : 0;
+}
+
+int ReadLastOggPage(std::FILE* file, OggStreamInfo& info, std::size_t window) {
     // A file shorter than one read is searched from its start, so it gets its last page too.
-    const int64_t start = std::max<int64_t>(0, info.dataEnd - static_cast<int64_t>(kOggPageRead));
+    const int64_t start = std::max<int64_t>(0, info.dataEnd - static_cast<int64_t>(window));
     std::vector<uint8_t> tail;
     if (info.dataEnd > start) tail = ReadBlock(file, start, static_cast<std::size_t>(info.dataEnd - start));
     if (tail.empty()) {

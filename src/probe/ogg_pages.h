@@ -61,7 +61,17 @@ int ReadCommentHeaderPage(std::FILE* file, OggStreamInfo& info);
 // (only their headers are read, at most a bounded number). 0 when it cannot be followed.
 int64_t FindFirstPacketEnd(std::FILE* file, const OggStreamInfo& info);
 
-// Finds the last page within the last 16 KiB before dataEnd (from the file's start when it is
-// shorter), makes its start dataEnd and reads its header. 1, or -1 when nothing could be read or
-// no page starts there.
-int ReadLastOggPage(std::FILE* file, OggStreamInfo& info);
+// The same for the first `packets` packets from the page at `pageStart` on: where the last of them
+// ends. 0 when they cannot be followed.
+int64_t FindPacketsEnd(std::FILE* file, int64_t pageStart, int packets);
+
+// The serial number of the page just parsed.
+uint32_t PageSerial(const OggStreamInfo& info);
+
+// Finds the last page within the last 16 KiB (or `window` bytes) before dataEnd (from the file's
+// start when it is shorter), makes its start dataEnd and reads its header. 1, or -1 when nothing
+// could be read or no page starts there.
+int ReadLastOggPage(std::FILE* file, OggStreamInfo& info, std::size_t window = kOggPageRead);
+
+// The longest page: its header with 255 lacing values and 255 segments of 255 bytes.
+constexpr std::size_t kLargestOggPage = 27 + 255 + 255 * 255;

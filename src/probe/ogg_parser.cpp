@@ -8,6 +8,7 @@
 #include "diag/debug_log.h"
 #include "probe/byte_order.h"
 #include "probe/file_io.h"
+#include "probe/ogg_opus_flac.h"
 #include "probe/ogg_pages.h"
 
 namespace {
@@ -91,7 +92,11 @@ int RunOgg(std::FILE* file, MediaProbeResult* result) {
 
     DebugLog(kProbeLog, "Page 1 - Stream Header\n");
     int rc = ReadStreamHeaderPage(file, info);
-    if (rc < 0) return rc;
+    if (rc < 0) {
+        // Opus and FLAC streams are read by a reader of their own; other streams stay refused.
+        const auto other = ReadOpusOrFlacInOgg(file, result, info);
+        return other ? *other : rc;
+    }
     rc = ReadCommentPage(file, info);
     if (rc < 1) return rc;
 

@@ -231,3 +231,13 @@ TEST(QtTrash, MovesTheFileIntoTheTrashFolder) {
 }
 
 }  // namespace
+
+TEST(RelatedFiles, NewerMediaExtensionsAreNoRelatedFiles) {
+    // WebM, Matroska audio, Opus, Ogg audio and MP4 audiobooks of the same name are media files of
+    // their own, not files that travel with the video.
+    TempDir dir;
+    for (const char* f : {"a.avi", "a.smi", "a.webm", "a.mka", "a.opus", "a.oga", "a.M4B"})
+        WriteFile(dir.file(f), std::string_view(f));
+    EXPECT_EQ(FindRelatedFiles(dir.file("a.avi")), std::vector<std::string>{dir.file("a.smi")});
+    for (const char* ext : {"webm", "mka", "opus", "oga", "M4B"}) EXPECT_TRUE(IsMediaExtension(ext)) << ext;
+}

@@ -256,6 +256,8 @@ TEST(DroppedFileExtension, FirstListEntryFoundFromTheEndAfterTheFirstCharacter) 
         {"/m/e.ts", "ts"},         {".avi", ""},              {"/x.avi", "avi"},     {"/m/shorts", ""},
         // The rule looks for the text anywhere in the path, as the drop handling always did.
         {"/m/clip.avi.part", "avi"}, {"/in.wmv/f.mp4", "wmv"},
+        {"/m/f.webm", "webm"},     {"/m/f.MKA", "mka"},       {"/m/f.opus", "opus"}, {"/m/f.oga", "oga"},
+        {"/m/f.m4b", "m4b"},
     };
     for (const Case& c : cases) EXPECT_EQ(DroppedFileExtension(c.path), c.entry) << c.path;
 }

@@ -42,9 +42,10 @@ WalkResult WalkAll(const std::string& folder, int recurse, const char* extension
 
 void Touch(const std::string& path) { WriteFile(path, "x"); }
 
-TEST(MediaExtensions, ListHoldsTwentyFourEntries) {
+TEST(MediaExtensions, ListHoldsTwentyNineEntries) {
+    // The 24 of the original list and webm, mka, opus, oga, m4b.
     const std::string list = kMediaExtensions;
-    EXPECT_EQ(std::count(list.begin(), list.end(), ';'), 24);
+    EXPECT_EQ(std::count(list.begin(), list.end(), ';'), 29);
     EXPECT_EQ(list.back(), ';');
 }
 
@@ -57,6 +58,8 @@ TEST(NameMatchesExtensions, TailOfTheNameDecidesWithoutCase) {
         {"movie.AVI", true}, {"clip.Mp4", true},   {"x.m2ts", true},   {"movie.avi.txt", false},
         {"shorts", true},    {"ts", true},         {"s", false},       {"notes.txt", false},
         {"a.MPEG", true},    {"song.mp3 ", false}, {"archive.k3g", true},
+        {"clip.webm", true}, {"a.MKA", true},      {"talk.opus", true}, {"a.oga", true},
+        {"book.m4b", true},  {"a.m4", false},
     };
     for (const Case& c : cases) EXPECT_EQ(NameMatchesExtensions(c.name, kMediaExtensions), c.match) << c.name;
     EXPECT_TRUE(NameMatchesExtensions("anything.txt", nullptr));

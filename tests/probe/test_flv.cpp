@@ -23,36 +23,6 @@ namespace {
 
 // ---- Bit-level building (H.263 picture headers, H.264 parameter sets) ----
 
-class BitWriter {
-public:
-    BitWriter& bits(int n, uint64_t v) {
-        for (int i = n - 1; i >= 0; --i) bit((v >> i) & 1);
-        return *this;
-    }
-    BitWriter& ue(uint32_t v) {
-        const uint64_t code = uint64_t{v} + 1;
-        const int width = std::bit_width(code);
-        return bits(width - 1, 0).bits(width, code);
-    }
-    BitWriter& se(int64_t v) { return ue(static_cast<uint32_t>(v > 0 ? 2 * v - 1 : -2 * v)); }
-    // The bytes, with the RBSP stop bit and zero padding when asked.
-    Bytes bytes(bool stopBit = false) {
-        BitWriter copy = *this;
-        if (stopBit) copy.bit(1);
-        while (copy.n_ % 8) copy.bit(0);
-        return copy.out_;
-    }
-
-private:
-    void bit(uint64_t b) {
-        if (n_ % 8 == 0) out_.push_back(0);
-        if (b) out_.back() |= static_cast<uint8_t>(0x80u >> (n_ % 8));
-        ++n_;
-    }
-    Bytes out_;
-    std::size_t n_ = 0;
-};
-
 struct SpsFields {
     uint32_t profile = 66;
     uint32_t chromaFormat = 1;  // written only for the high profiles
@@ -62,6 +32,12 @@ struct SpsFields {
     bool frameMbsOnly = true;
     bool crop = false;
     uint32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
+    // Video usability information: written when vui is set; the timing fields when timeScale is
+    // not 0. Aspect ratio 255 carries its two sizes, colour fields come with the signal type.
+    bool vui = false;
+    uint32_t aspectIdc = 0;
+    bool signalType = false;
+    uint32_t unitsInTick = 0, timeScale = 0;
 };
 
 // A sequence parameter set NAL unit (header byte 0x67 first).
@@ -97,7 +73,19 @@ Bytes Sps(const SpsFields& f) {
     if (!f.frameMbsOnly) w.bits(1, 0);
     w.bits(1, 1).bits(1, f.crop ? 1 : 0);
     if (f.crop) w.ue(f.cropLeft).ue(f.cropRight).ue(f.cropTop).ue(f.cropBottom);
-    w.bits(1, 0);  // no VUI
+    w.bits(1, f.vui ? 1 : 0);
+    if (f.vui) {
+        w.bits(1, f.aspectIdc ? 1 : 0);
+        if (f.aspectIdc) w.bits(8, f.aspectIdc);
+        if (f.aspectIdc == 255) w.bits(16, 4).bits(16, 3);
+        w.bits(1, 1).bits(1, 0);  // overscan info
+        w.bits(1, f.signalType ? 1 : 0);
+        if (f.signalType) w.bits(3, 5).bits(1, 0).bits(1, 1).bits(8, 1).bits(8, 1).bits(8, 1);
+        w.bits(1, 1).ue(0).ue(0);  // chroma sample locations
+        w.bits(1, f.timeScale ? 1 : 0);
+        if (f.timeScale) w.bits(32, f.unitsInTick).bits(32, f.timeScale).bits(1, 1);
+        w.bits(5, 0);  // no HRD, no picture structure, no restrictions
+    }
     return w.bytes(true);
 }
 
@@ -203,6 +191,36 @@ TEST(AvcSps, PictureSizeWithCropping) {
         EXPECT_EQ(size->width, c.width) << c.what;
         EXPECT_EQ(size->height, c.height) << c.what;
     }
+}
+
+TEST(AvcSps, FrameRateFromTheTimingInformation) {
+    struct Case {
+        const char* what;
+        SpsFields f;
+        double frameRate;
+    } cases[] = {
+        {"no usability information", {}, 0},
+        {"usability information without timing", {.vui = true, .aspectIdc = 1}, 0},
+        {"29.97: 60000 / (2 x 1001)", {.vui = true, .unitsInTick = 1001, .timeScale = 60000}, 30000.0 / 1001},
+        {"extended aspect ratio and colour fields before the timing",
+         {.profile = 100, .crop = true, .cropBottom = 4, .vui = true, .aspectIdc = 255, .signalType = true,
+          .unitsInTick = 1, .timeScale = 50},
+         25},
+        {"a tick of 0 gives no rate", {.vui = true, .unitsInTick = 0, .timeScale = 50}, 0},
+    };
+    for (const Case& c : cases) {
+        const auto facts = ReadAvcSps(Sps(c.f));
+        ASSERT_TRUE(facts) << c.what;
+        EXPECT_DOUBLE_EQ(facts->frameRate, c.frameRate) << c.what;
+        EXPECT_EQ(facts->width, 640) << c.what;
+    }
+    // A set cut inside the timing fields keeps its size and has no rate.
+    Bytes cut = Sps({.vui = true, .unitsInTick = 1001, .timeScale = 60000});
+    cut.resize(cut.size() - 6);
+    const auto facts = ReadAvcSps(cut);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->height, 368);
+    EXPECT_EQ(facts->frameRate, 0);
 }
 
 TEST(AvcSps, EmulationPreventionBytesAreRemoved) {

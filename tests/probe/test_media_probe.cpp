@@ -21,6 +21,7 @@ TEST(ExtIndex, MapsExtensionsAndAliases) {
         {"a.mp2", 1},     {"a.k3g", 12},    {"a.skm", 12},    {"a.3gp", 12},    {"a.ts", 15},   {"a.tp", 15},
         {"a.m2ts", 15},   {"a.mts", 15},    {"a.asf", 9},     {"a.mov", 13},    {"a.txt", -1},  {"a.", -1},
         {"a.flv", 14},    {"a.ogm", 7},     {"a.m4v", 11},    {"a.wmv", 4},     {"a.avi", 6},
+        {"a.webm", 8},    {"a.MKA", 8},     {"a.opus", 2},    {"a.oga", 2},     {"a.m4b", 10},  {"a.m4", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(getExtIndex(c.path), c.index) << c.path;
     EXPECT_EQ(getExtIndex(nullptr), -1);
@@ -198,4 +199,33 @@ TEST(Readers, FileFactsByPath) {
     const std::string empty = dir.file("empty");
     WriteFile(empty, Bytes{});
     EXPECT_EQ(FileModifiedTime(empty.c_str()), -1);
+}
+
+TEST(MediaInfo, NewExtensionsProbeAsTheKindsTheyAre) {
+    // Real files under the names people give them: Matroska audio and WebM, Ogg audio, Opus, MP4
+    // audiobooks. Each is found by its extension's own kind test, without the full signature scan.
+    struct Case {
+        const char* fixture;
+        const char* name;
+        int code;
+        const char* kind;
+    } cases[] = {
+        {"mkv/vorbis_only.mkv", "book.mka", 8, "mkv"},
+        {"mkv/vp9_opus.webm", "clip.webm", 8, "mkv"},
+        {"ogg/vorbis_mono.ogg", "talk.oga", 2, "ogg"},
+        {"ogg/opusenc_stereo.opus", "talk.opus", 2, "ogg"},
+        {"mp4/aac_mono.m4a", "chapter.m4b", 10, "m4a"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        WriteFile(path, ReadFile(FixturePath(c.fixture)));
+        InputFile f(path.c_str());
+        ASSERT_TRUE(f) << c.name;
+        EXPECT_STREQ(getMediaTypeOne(f.get(), getExtIndex(path.c_str())), c.kind) << c.name;
+        MediaProbeResult r;
+        EXPECT_EQ(ProbeMediaFile(path.c_str(), &r), c.code) << c.name;
+        EXPECT_STREQ(r.sKind, c.kind) << c.name;
+        EXPECT_NE(r.pAudio, nullptr) << c.name;
+    }
 }

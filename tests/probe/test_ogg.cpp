@@ -1,5 +1,6 @@
 // The Ogg reader: page headers, the Vorbis identification and comment pages, the last page
-// search (also in files shorter than one read), Ogg Vorbis and OGM results, refusals, real files.
+// search (also in files shorter than one read), Ogg Vorbis and OGM results, Opus and FLAC in Ogg,
+// refusals, real files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -619,10 +620,10 @@ TEST(OggFiles, FieldsMatchFfprobe) {
     }
 }
 
-TEST(OggFiles, OtherCodecsAreRefused) {
-    // Opus, FLAC and Theora first streams are not Vorbis: the probe fails (gst_theora_vorbis.ogg
+TEST(OggFiles, TheoraFirstFilesAreRefused) {
+    // A Theora first stream is no audio this reader takes: the probe fails (gst_theora_vorbis.ogg
     // is GStreamer's oggmux with Theora first too).
-    for (const char* name : {"opus.ogg", "flac.ogg", "theora_vorbis.ogg", "gst_theora_vorbis.ogg"}) {
+    for (const char* name : {"theora_vorbis.ogg", "gst_theora_vorbis.ogg"}) {
         MediaProbeResult r;
         EXPECT_EQ(ProbeMediaFile(FixturePath(std::string("ogg/") + name).c_str(), &r), -1) << name;
         InputFile f(FixturePath(std::string("ogg/") + name).c_str());
@@ -651,6 +652,299 @@ TEST(OggFiles, TruncatedCopiesFailCleanlyOrGivePartialResults) {
             EXPECT_LE(run.result.iDuration, f.duration) << f.name << " cut at " << cut;
             OggRun ogm(part, RunOgm);
             EXPECT_LE(ogm.rc, 1) << f.name << " cut at " << cut;
+        }
+    }
+}
+
+// ---- Opus and FLAC in Ogg ----
+
+namespace {
+
+Bytes OpusHead(int channels, uint16_t preSkip, uint8_t version = 1) {
+    return ByteBuilder().str("OpusHead").u8(version).u8(static_cast<uint8_t>(channels)).le16(preSkip).le32(44100)
+        .le16(0).u8(0).bytes();
+}
+
+Bytes OpusTags(std::size_t commentBytes = 10) {
+    return ByteBuilder().str("OpusTags").le32(6).str("vendor").le32(1).le32(static_cast<uint32_t>(commentBytes))
+        .fill(commentBytes, 'x').bytes();
+}
+
+// An Opus stream: OpusHead page, OpusTags page, `filler` bytes of audio pages, a last page of 300
+// bytes with the given granule.
+struct OpusFile {
+    int channels = 2;
+    uint16_t preSkip = 312;
+    std::size_t filler = 100000;
+    int64_t lastGranule = 48000 * 10 + 312;
+    uint32_t lastSerial = 0x1234;
+
+    Bytes headers() const {
+        return Concat({OggPage(kBos, 0, 0, {OpusHead(channels, preSkip)}), OggPage(0, 0, 1, {OpusTags()})});
+    }
+    Bytes lastPage() const { return OggPage(kEos, lastGranule, 3, {Bytes(300, 0x33)}, lastSerial); }
+    Bytes bytes() const { return Concat({headers(), Bytes(filler, 0x5A), lastPage()}); }
+    // The audio: from the end of OpusTags to the end of the last page.
+    int64_t audioBytes() const { return static_cast<int64_t>(filler + lastPage().size()); }
+};
+
+// STREAMINFO behind its block header: block sizes, frame sizes, rate (20 bits), channels - 1
+// (3), bits per sample - 1 (5), total samples (36), MD5.
+Bytes StreamInfoBlock(uint32_t rate, int channels, uint64_t samples, uint8_t type = 0) {
+    const Bytes info = BitWriter().bits(16, 4096).bits(16, 4096).bits(24, 0).bits(24, 0).bits(20, rate)
+                           .bits(3, static_cast<uint64_t>(channels - 1)).bits(5, 15).bits(36, samples).bits(64, 0)
+                           .bits(64, 0).bytes();
+    return ByteBuilder().u8(type).be24(static_cast<uint32_t>(info.size())).raw(info).bytes();
+}
+
+// The FLAC mapping's first packet: 0x7F "FLAC", version, header packets that follow, "fLaC",
+// STREAMINFO.
+Bytes FlacMappingPacket(uint32_t rate, int channels, uint16_t headerPackets, uint8_t major = 1, uint8_t type = 0) {
+    return ByteBuilder().u8(0x7F).str("FLAC").u8(major).u8(0).be16(headerPackets).str("fLaC")
+        .raw(StreamInfoBlock(rate, channels, 0, type)).bytes();
+}
+
+Bytes VorbisCommentBlock(std::size_t size) { return ByteBuilder().u8(0x84).be24(static_cast<uint32_t>(size)).fill(size, 'c'); }
+
+}  // namespace
+
+TEST(OggOpus, DurationLessPreSkipAndRateOverTheAudio) {
+    struct Case {
+        const char* what;
+        int64_t granule;
+        uint16_t preSkip;
+        int duration;
+    } cases[] = {
+        {"10 s after the pre-skip", 48000 * 10 + 312, 312, 10},
+        {"9.5 s rounds up", 48000 * 95 / 10 + 3840, 3840, 10},
+        {"9.4 s rounds down", 48000 * 94 / 10, 0, 9},
+        {"granule within the pre-skip", 300, 312, 0},
+    };
+    for (const Case& c : cases) {
+        OpusFile o;
+        o.lastGranule = c.granule;
+        o.preSkip = c.preSkip;
+        OggRun run(o.bytes(), RunOgg);
+        ASSERT_EQ(run.rc, 1) << c.what;
+        ASSERT_NE(run.result.pAudio, nullptr) << c.what;
+        EXPECT_STREQ(run.result.pAudio->s_cdc, "opus") << c.what;
+        EXPECT_EQ(run.result.pAudio->i_val0, 48000) << c.what;
+        EXPECT_EQ(run.result.pAudio->i_val2, 2) << c.what;
+        EXPECT_EQ(run.result.iDuration, c.duration) << c.what;
+        const double seconds = static_cast<double>(c.granule - c.preSkip) / 48000;
+        const int kbps = seconds > 0 ? static_cast<int>(std::ceil(o.audioBytes() * 8 / seconds / 1000)) : 0;
+        EXPECT_EQ(run.result.pAudio->i_val1, kbps) << c.what;
+        EXPECT_EQ(run.result.iBitrate, kbps) << c.what;
+    }
+}
+
+TEST(OggOpus, TagsOverSeveralPagesAreNoAudio) {
+    // A 70,000-byte OpusTags packet fills the second page and runs on into the third.
+    const Bytes tags = OpusTags(70000 - 26);
+    ASSERT_EQ(tags.size(), 70000u);
+    const std::size_t rest = tags.size() - 65025;
+    std::vector<uint8_t> lacing(rest / 255, 255);
+    lacing.push_back(static_cast<uint8_t>(rest % 255));
+    const Bytes file = Concat({OggPage(kBos, 0, 0, {OpusHead(1, 0)}),
+                               RawOggPage(0, -1, 1, std::vector<uint8_t>(255, 255), Bytes(tags.begin(), tags.begin() + 65025)),
+                               RawOggPage(1, 0, 2, lacing, Bytes(tags.begin() + 65025, tags.end())),
+                               Bytes(119700, 0x5A), OggPage(kEos, 48000 * 4, 3, {Bytes(300, 1)})});
+    // 120,000 audio bytes over 4 s: 240 kbit/s; with the tags counted it would be 380.
+    OggRun run(file, RunOgg);
+    ASSERT_EQ(run.rc, 1);
+    EXPECT_EQ(run.result.iDuration, 4);
+    EXPECT_EQ(run.result.iBitrate, static_cast<int>(std::ceil((119700.0 + 27 + 2 + 300) * 8 / 4 / 1000)));
+}
+
+TEST(OggOpus, BrokenOrForeignStreams) {
+    OpusFile o;
+    const Bytes head = OpusHead(2, 312);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int rc;
+    } cases[] = {
+        {"a version this reader does not know", Concat({OggPage(kBos, 0, 0, {OpusHead(2, 312, 16)}), o.bytes()}), -110},
+        {"no channels", Concat({OggPage(kBos, 0, 0, {OpusHead(0, 312)}), o.bytes()}), -1},
+        {"header cut before the pre-skip", OggPage(kBos, 0, 0, {Bytes(head.begin(), head.begin() + 10)}), -1},
+    };
+    for (const Case& c : cases) {
+        OggRun run(c.bytes, RunOgg);
+        EXPECT_EQ(run.rc, c.rc) << c.what;
+        EXPECT_EQ(run.result.pAudio, nullptr) << c.what;
+    }
+    // Only the OpusHead page: rate and channels, no length.
+    OggRun headOnly(OggPage(kBos, 0, 0, {OpusHead(6, 312)}), RunOgg);
+    ASSERT_EQ(headOnly.rc, 1);
+    EXPECT_EQ(headOnly.result.pAudio->i_val2, 6);
+    EXPECT_EQ(headOnly.result.iDuration, 0);
+    EXPECT_EQ(headOnly.result.iBitrate, 0);
+    // A last page of another logical stream (a chained file) gives no length.
+    o.lastSerial = 0x9999;
+    OggRun chained(o.bytes(), RunOgg);
+    ASSERT_EQ(chained.rc, 1);
+    EXPECT_EQ(chained.result.iDuration, 0);
+    EXPECT_EQ(chained.result.iBitrate, 0);
+    // An audio record the caller has is kept.
+    MemFile f(OpusFile{}.bytes());
+    MediaProbeResult r;
+    r.llFileLength = FileLength64(f.get());
+    r.Audio().SetCodec("prior");
+    ASSERT_EQ(RunOgg(f.get(), &r), 1);
+    EXPECT_STREQ(r.pAudio->s_cdc, "prior");
+}
+
+TEST(OggFlac, MappingStreamInfoAndHeaderPackets) {
+    // The mapping packet, a Vorbis comment block of 5,000 bytes and a padding block: audio begins
+    // after the three header packets. 44.1 kHz, 441,000 samples: 10 s.
+    const Bytes headers = Concat({OggPage(kBos, 0, 0, {FlacMappingPacket(44100, 2, 2)}),
+                                  OggPage(0, 0, 1, {VorbisCommentBlock(5000)}),
+                                  OggPage(0, 0, 2, {ByteBuilder().u8(0x81).be24(100).zeros(100).bytes()})});
+    const Bytes last = OggPage(kEos, 441000, 9, {Bytes(1000, 2)});
+    const Bytes file = Concat({headers, Bytes(500000, 0x5A), last});
+    OggRun run(file, RunOgg);
+    ASSERT_EQ(run.rc, 1);
+    ASSERT_NE(run.result.pAudio, nullptr);
+    EXPECT_STREQ(run.result.pAudio->s_cdc, "flac");
+    EXPECT_EQ(run.result.pAudio->i_val0, 44100);
+    EXPECT_EQ(run.result.pAudio->i_val2, 2);
+    EXPECT_EQ(run.result.iDuration, 10);
+    const int kbps = static_cast<int>(std::ceil((500000.0 + last.size()) * 8 / 10 / 1000));
+    EXPECT_EQ(run.result.iBitrate, kbps);
+
+    // A header count of 0 (unknown): the audio is taken to begin after the first page.
+    const Bytes unknownCount = Concat({OggPage(kBos, 0, 0, {FlacMappingPacket(44100, 2, 0)}),
+                                       Bytes(headers.begin() + static_cast<std::ptrdiff_t>(OggPage(kBos, 0, 0, {FlacMappingPacket(44100, 2, 2)}).size()), headers.end()),
+                                       Bytes(500000, 0x5A), last});
+    OggRun unknown(unknownCount, RunOgg);
+    ASSERT_EQ(unknown.rc, 1);
+    EXPECT_GT(unknown.result.iBitrate, kbps);
+    EXPECT_EQ(unknown.result.iDuration, 10);
+}
+
+TEST(OggFlac, LastPageLargerThanOneRead) {
+    // FLAC writers put many frames in one page: a 40,000-byte last page starts beyond the last
+    // 16 KiB and is found in a wider window.
+    const Bytes file = Concat({OggPage(kBos, 0, 0, {FlacMappingPacket(16000, 1, 0)}), Bytes(30000, 0x5A),
+                               OggPage(kEos, 16000 * 3, 5, {Bytes(40000, 3)})});
+    OggRun run(file, RunOgg);
+    ASSERT_EQ(run.rc, 1);
+    EXPECT_EQ(run.result.iDuration, 3);
+    EXPECT_EQ(run.result.pAudio->i_val0, 16000);
+    EXPECT_EQ(run.result.pAudio->i_val2, 1);
+}
+
+TEST(OggFlac, OlderMappingWithTheNativeStreamInPages) {
+    // The first page holds only "fLaC"; STREAMINFO follows on the second page.
+    const Bytes file = Concat({OggPage(kBos, 0, 0, {ByteBuilder().str("fLaC").bytes()}),
+                               OggPage(0, 0, 1, {StreamInfoBlock(48000, 6, 48000 * 7)}), Bytes(20000, 0x5A),
+                               OggPage(kEos, 48000 * 7, 5, {Bytes(100, 3)})});
+    OggRun run(file, RunOgg);
+    ASSERT_EQ(run.rc, 1);
+    EXPECT_STREQ(run.result.pAudio->s_cdc, "flac");
+    EXPECT_EQ(run.result.pAudio->i_val0, 48000);
+    EXPECT_EQ(run.result.pAudio->i_val2, 6);
+    EXPECT_EQ(run.result.iDuration, 7);
+    // All in the first page works the same.
+    OggRun onePage(Concat({OggPage(kBos, 0, 0, {Concat({ByteBuilder().str("fLaC").bytes(), StreamInfoBlock(8000, 1, 0)})}),
+                           OggPage(kEos, 8000 * 2, 1, {Bytes(100, 3)})}),
+                   RunOgg);
+    ASSERT_EQ(onePage.rc, 1);
+    EXPECT_EQ(onePage.result.pAudio->i_val0, 8000);
+    EXPECT_EQ(onePage.result.iDuration, 2);
+}
+
+TEST(OggFlac, BrokenHeadersAndOtherStreamsStayRefused) {
+    const Bytes tail = Concat({Bytes(2000, 0x5A), OggPage(kEos, 44100, 5, {Bytes(100, 3)})});
+    struct Case {
+        const char* what;
+        Bytes first;
+        int rc;
+    } cases[] = {
+        {"mapping version 2", FlacMappingPacket(44100, 2, 1, 2), -1},
+        {"first block not STREAMINFO", FlacMappingPacket(44100, 2, 1, 1, 4), -1},
+        {"sample rate 0", FlacMappingPacket(0, 2, 1), -1},
+        {"old mapping cut before STREAMINFO", ByteBuilder().str("fLaC").u8(0).be24(34).zeros(5).bytes(), -1},
+        // 0x7F "fLaC" is neither mapping: refused as before.
+        {"0x7F fLaC", ByteBuilder().u8(0x7F).str("fLaC").zeros(40).bytes(), -101},
+        // A Speex header (its name at offset 0) is no known stream.
+        {"Speex", ByteBuilder().str("Speex   ").zeros(70).bytes(), -110},
+        {"Theora", ByteBuilder().u8(0x80).str("theora").zeros(35).bytes(), -110},
+    };
+    for (const Case& c : cases) {
+        OggRun run(Concat({OggPage(kBos, 0, 0, {c.first}), tail}), RunOgg);
+        EXPECT_EQ(run.rc, c.rc) << c.what;
+        EXPECT_EQ(run.result.pAudio, nullptr) << c.what;
+    }
+}
+
+TEST(OggOpus, DispatcherTakesTheNewExtensions) {
+    for (const char* name : {"x.opus", "x.OGA", "x.ogg"}) {
+        MemFile f(OpusFile{}.bytes());
+        MediaProbeResult r;
+        EXPECT_EQ(getMediaInfo(f.get(), &r, name), 2) << name;
+        EXPECT_STREQ(r.sKind, "ogg") << name;
+        EXPECT_EQ(r.iDuration, 10) << name;
+    }
+}
+
+namespace {
+
+// Real files checked against ffprobe: sample rate, channels and duration (ffprobe: 2.0065, 2.0065,
+// 1.0732, 1.0065 s for the Opus files, whose durations count the pre-skip; 2.0, 1.3932, 1.0 s for
+// the FLAC ones). The rate counts the audio pages only: ffprobe's format rate over the whole file
+// is higher by the headers (20 KB of tags in opusenc_big_tags.opus: 103 kbit/s there).
+struct RealOpusFlac {
+    const char* name;
+    const char* codec;
+    int sampleRate, channels, kbps, duration;
+};
+
+const RealOpusFlac kRealOpusFlac[] = {
+    {"opusenc_stereo.opus", "opus", 48000, 2, 54, 2},      // ffprobe 56 kbit/s
+    {"opusenc_big_tags.opus", "opus", 48000, 1, 21, 2},    // ffprobe 103 kbit/s
+    {"gst_opus.ogg", "opus", 48000, 2, 28, 1},             // ffprobe 29 kbit/s
+    {"opus.ogg", "opus", 48000, 1, 19, 1},                 // ffmpeg; ffprobe 20 kbit/s
+    {"flac_tool.oga", "flac", 16000, 1, 74, 2},            // ffprobe 74 kbit/s
+    {"gst_flac.ogg", "flac", 22050, 1, 89, 1},             // ffprobe 106 kbit/s
+    {"flac.ogg", "flac", 8000, 1, 32, 1},                  // ffmpeg; ffprobe 32 kbit/s
+};
+
+}  // namespace
+
+TEST(OggFiles, OpusAndFlacMatchFfprobe) {
+    for (const RealOpusFlac& f : kRealOpusFlac) {
+        MediaProbeResult r;
+        EXPECT_EQ(ProbeMediaFile(FixturePath(std::string("ogg/") + f.name).c_str(), &r), 2) << f.name;
+        EXPECT_STREQ(r.sKind, "ogg") << f.name;
+        ASSERT_NE(r.pAudio, nullptr) << f.name;
+        EXPECT_STREQ(r.pAudio->s_cdc, f.codec) << f.name;
+        EXPECT_EQ(r.pAudio->i_val0, f.sampleRate) << f.name;
+        EXPECT_EQ(r.pAudio->i_val1, f.kbps) << f.name;
+        EXPECT_EQ(r.pAudio->i_val2, f.channels) << f.name;
+        EXPECT_EQ(r.iBitrate, f.kbps) << f.name;
+        EXPECT_EQ(r.iDuration, f.duration) << f.name;
+        EXPECT_EQ(r.pVideo, nullptr) << f.name;
+    }
+}
+
+TEST(OggFiles, CutOpusAndFlacFilesFailCleanlyOrGivePartialResults) {
+    for (const RealOpusFlac& f : kRealOpusFlac) {
+        const Bytes whole = ReadFile(FixturePath(std::string("ogg/") + f.name));
+        for (std::size_t cut : {std::size_t{0}, std::size_t{20}, std::size_t{60}, std::size_t{200}, std::size_t{3000},
+                                whole.size() / 2, whole.size() - 4, whole.size() - 1}) {
+            const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min(cut, whole.size())));
+            const std::string what = std::string(f.name) + " cut at " + std::to_string(cut);
+            OggRun run(part, RunOgg);
+            if (run.rc != 1) {
+                EXPECT_LT(run.rc, 1) << what;
+                EXPECT_EQ(run.result.pAudio, nullptr) << what;
+                continue;
+            }
+            ASSERT_NE(run.result.pAudio, nullptr) << what;
+            EXPECT_STREQ(run.result.pAudio->s_cdc, f.codec) << what;
+            EXPECT_EQ(run.result.pAudio->i_val0, f.sampleRate) << what;
+            EXPECT_LE(run.result.iDuration, f.duration) << what;
         }
     }
 }

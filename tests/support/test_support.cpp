@@ -189,6 +189,33 @@ ByteBuilder& ByteBuilder::fill(std::size_t n, uint8_t v) {
     bytes_.insert(bytes_.end(), n, v);
     return *this;
 }
+BitWriter& BitWriter::bits(int n, uint64_t v) {
+    for (int i = n - 1; i >= 0; --i) bit((v >> i) & 1);
+    return *this;
+}
+
+BitWriter& BitWriter::ue(uint32_t v) {
+    const uint64_t code = uint64_t{v} + 1;
+    int width = 0;
+    while ((code >> width) != 0) ++width;
+    return bits(width - 1, 0).bits(width, code);
+}
+
+BitWriter& BitWriter::se(int64_t v) { return ue(static_cast<uint32_t>(v > 0 ? 2 * v - 1 : -2 * v)); }
+
+Bytes BitWriter::bytes(bool stopBit) const {
+    BitWriter copy = *this;
+    if (stopBit) copy.bit(1);
+    while (copy.n_ % 8) copy.bit(0);
+    return copy.out_;
+}
+
+void BitWriter::bit(uint64_t b) {
+    if (n_ % 8 == 0) out_.push_back(0);
+    if (b) out_.back() |= static_cast<uint8_t>(0x80u >> (n_ % 8));
+    ++n_;
+}
+
 ByteBuilder& ByteBuilder::patchBe32(std::size_t offset, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
     return *this;

@@ -127,6 +127,22 @@ private:
     Bytes bytes_;
 };
 
+// Builds bit fields most significant bit first, with the Exp-Golomb codes of H.264 and HEVC
+// parameter sets (headers that do not sit on byte boundaries).
+class BitWriter {
+public:
+    BitWriter& bits(int n, uint64_t v);
+    BitWriter& ue(uint32_t v);
+    BitWriter& se(int64_t v);
+    // The bytes, with the RBSP stop bit and zero padding when asked.
+    Bytes bytes(bool stopBit = false) const;
+
+private:
+    void bit(uint64_t b);
+    Bytes out_;
+    std::size_t n_ = 0;
+};
+
 // A read-only C stream over a copy of the bytes (fmemopen), closed on destruction.
 class MemFile {
 public:

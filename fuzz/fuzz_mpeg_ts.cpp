@@ -1,0 +1,43 @@
+// Fuzzes the transport stream reader, and the parameter set and audio header readers it uses on
+// the raw input. When the first byte's low three bits are 001, the rest is split into a head and a
+// tail 1,073,856 zero bytes apart (more than the head read, and a multiple of all three packet
+// sizes), so the clock reference search at the end reads its own window; the other inputs stay
+// small and fast.
+#include <algorithm>
+#include <vector>
+
+#include "fuzz_common.h"
+#include "probe/aac_transport.h"
+#include "probe/avc_sps.h"
+#include "probe/dts_header.h"
+#include "probe/eac3_header.h"
+#include "probe/file_io.h"
+#include "probe/hevc_sps.h"
+#include "probe/mpeg_ts_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    const std::span<const uint8_t> raw(bytes);
+    // The reader hands parameter sets over cut to at most 4 KiB.
+    const std::span<const uint8_t> nal = raw.first(std::min<std::size_t>(raw.size(), 4096));
+    ReadHevcSps(nal);
+    ReadAvcSps(nal);
+    AacAudioConfig aac;
+    FindAdtsFrame(raw, &aac);
+    FindLatmConfig(raw, &aac);
+    DtsFrameInfo dts;
+    DecodeDtsHeader(raw, &dts);
+    Eac3FrameInfo eac3;
+    DecodeEac3Header(raw, &eac3);
+    if ((data[0] & 7) == 1) {
+        const std::size_t half = bytes.size() / 2;
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(half), 1073856, 0);
+    }
+    FuzzStream stream(bytes.data(), bytes.size());
+    if (!stream.get()) return 0;
+    MediaProbeResult result;
+    result.llFileLength = FileLength64(stream.get());
+    RunMts(stream.get(), &result);
+    return 0;
+}

@@ -1,0 +1,104 @@
+// MPEG transport stream packets: the packet size and sync, packet headers with their clock
+// references, the program tables (PAT, PMT) and PES packet headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+constexpr std::size_t kTsPacketBytes = 188;
+constexpr uint8_t kTsSyncByte = 0x47;
+constexpr uint16_t kPatPid = 0x0000;
+constexpr uint16_t kNullPid = 0x1FFF;
+
+// Program clock references count at 27 MHz: a 33-bit base at 90 kHz times 300 plus a 9-bit
+// extension, so they wrap at 2^33 x 300.
+constexpr uint64_t kPcrModulus = (uint64_t{1} << 33) * 300;
+constexpr double kPcrHz = 27000000.0;
+
+// Where the packets lie: the offset of the first sync byte and the distance between packets (188;
+// 192 with a 4-byte time code before each packet; 204 with 16 parity bytes after it).
+struct TsLayout {
+    std::size_t firstSync = 0;
+    std::size_t packetSize = kTsPacketBytes;
+};
+
+// The first offset within the first `searchBytes` of `bytes` from which `confirm` packets in a row
+// (fewer when the bytes end first, but at least two) start with the sync byte, for one of the
+// three packet sizes. Nothing when no size fits.
+std::optional<TsLayout> SniffTsLayout(std::span<const uint8_t> bytes, std::size_t searchBytes, int confirm);
+
+// The same for a known packet size, as in a window taken from the end of the stream.
+std::optional<TsLayout> FindTsSync(std::span<const uint8_t> bytes, std::size_t packetSize, int confirm);
+
+struct TsPacket {
+    uint16_t pid = 0;
+    bool unitStart = false;  // a PES packet or section starts in this payload
+    bool scrambled = false;
+    std::optional<uint64_t> pcr;  // 27 MHz units
+    std::span<const uint8_t> payload;
+};
+
+// The 188 bytes at the start of `bytes`. Nothing when the sync byte is wrong, the transport error
+// flag is set or the adaptation field runs past the packet.
+std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes);
+
+// Calls `visit` with the offset and contents of each packet from the layout's first sync on, in
+// order; a lost sync byte is looked for again further on. Stops when `visit` returns false.
+void ForEachTsPacket(std::span<const uint8_t> bytes, const TsLayout& layout,
+                     const std::function<bool(std::size_t, const TsPacket&)>& visit);
+
+// CRC-32 of MPEG-2 sections (polynomial 0x04C11DB7, no reflection); 0 over a whole section with
+// its CRC field means the section is intact.
+uint32_t MpegCrc32(std::span<const uint8_t> bytes);
+
+// Gathers the first complete section with one table id from the payloads of one PID.
+class SectionCollector {
+public:
+    explicit SectionCollector(uint8_t tableId) : tableId_(tableId) {}
+    // Takes one packet's payload; true once a whole section with an intact CRC is there.
+    bool feed(const TsPacket& packet);
+    bool done() const { return done_; }
+    // The section from its table id to its CRC, once done.
+    std::span<const uint8_t> section() const { return section_; }
+
+private:
+    bool finish();
+
+    uint8_t tableId_;
+    std::vector<uint8_t> section_;
+    bool started_ = false;
+    bool done_ = false;
+};
+
+// The PMT PID of the first program of a program association section (program number 0 names the
+// network table and is passed over); nothing when there is no program.
+std::optional<uint16_t> FirstProgramPid(std::span<const uint8_t> patSection);
+
+struct TsElementaryStream {
+    uint8_t streamType = 0;
+    uint16_t pid = 0;
+    std::vector<uint8_t> descriptors;
+};
+
+struct TsProgram {
+    uint16_t pcrPid = kNullPid;
+    std::vector<uint8_t> descriptors;  // the program's own
+    std::vector<TsElementaryStream> streams;
+};
+
+// A program map section; nothing when it is cut or inconsistent.
+std::optional<TsProgram> ParseProgramMap(std::span<const uint8_t> pmtSection);
+
+// The body of the first descriptor with `tag` in a descriptor loop, or nothing.
+std::optional<std::span<const uint8_t>> FindDescriptor(std::span<const uint8_t> descriptors, uint8_t tag);
+
+// True when a registration descriptor (tag 5) in the loop names the four-character format.
+bool HasRegistration(std::span<const uint8_t> descriptors, const char format[4]);
+
+// Where the data of the PES packet that starts a unit-start payload begins; nothing when the
+// payload does not start a PES packet.
+std::optional<std::size_t> PesDataOffset(std::span<const uint8_t> payload);
