@@ -72,7 +72,9 @@ void CMainDLG::OnCommand(int id) {
         case cmd::kBoxRename:
         case cmd::kBoxDelete: m_pane->OnCommand(id); break;
         case cmd::kExtraQuit: close(); break;
-        default: break;  // commands of the windows still to come
+        default:
+            if (RunListCommand(id) || RunTransferCommand(id)) break;
+            break;
     }
 }
 

@@ -112,6 +112,11 @@ private:
     void ToggleSimpleColumns();
     void RunModal(const std::function<bool(std::shared_ptr<IndexProgressSink>)>& start);
     bool SaveOnClose();
+    // The list's file commands, search, details, export and the about box (main_list_commands.cpp);
+    // true when the command was one of them.
+    bool RunListCommand(int id);
+    // Copying and moving files (main_transfer_commands.cpp); true when the command was one of them.
+    bool RunTransferCommand(int id);
 
     Options m_options;
     std::optional<DataFolderLock> m_lock;  // held while the window lives: no other writer meanwhile
