@@ -1,0 +1,37 @@
+// The copy of one file in 64 KiB chunks, with progress after every chunk and a cancel checked
+// between chunks. The bytes go to a temporary name beside the destination, which takes the
+// destination's name only once every byte is written, flushed and its size checked: a cancel, a
+// write error or a full disk leaves no partial file and an existing destination untouched.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class IFileWriterFactory;
+
+inline constexpr std::size_t kCopyChunkSize = 65536;
+
+enum CopyResult : int {
+    kCopyDone = 1,
+    kCopyCancelled = 0,
+    kCopyPathMissing = -1,
+    kCopySourceNotOpened = -2,
+    kCopyDestNotCreated = -3,
+    kCopyReadWriteFailed = -4,
+};
+
+class IChunkProgress {
+public:
+    virtual ~IChunkProgress() = default;
+    // After every chunk: bytes of this file copied so far and its size. False stops the copy as
+    // a cancel does.
+    virtual bool OnChunk(int64_t copied, int64_t size) = 0;
+};
+
+// The name the bytes are written under until the copy is complete.
+std::string PartialCopyPath(const std::string& destination);
+
+// Copies `source` to `destination`, replacing it. A CopyResult. `writers` null means plain files.
+int iCopyFileChunked(const std::string& source, const std::string& destination, const std::atomic<bool>& cancel,
+                     IChunkProgress* progress, IFileWriterFactory* writers = nullptr);

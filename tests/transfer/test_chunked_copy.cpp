@@ -1,0 +1,132 @@
+// The chunked copy: whole files of awkward sizes, progress per chunk, cancel part way, and the
+// failing disks (a write error, a full disk, a failed flush, the real /dev/full) that must leave
+// no partial file behind and an existing destination as it was.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "support/test_support.h"
+#include "transfer/chunked_copy.h"
+#include "transfer/fault_writers.h"
+
+using testing_support::Bytes;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using transfer_test::FaultWriterFactory;
+namespace fs = std::filesystem;
+
+namespace {
+
+Bytes Pattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 131 + i / 65536) & 0xFF);
+    return bytes;
+}
+
+struct RecordingProgress final : IChunkProgress {
+    bool OnChunk(int64_t copied, int64_t size) override {
+        calls.emplace_back(copied, size);
+        if (cancelAt >= 0 && copied >= cancelAt && flag) flag->store(true);
+        return true;
+    }
+    std::vector<std::pair<int64_t, int64_t>> calls;
+    int64_t cancelAt = -1;
+    std::atomic<bool>* flag = nullptr;
+};
+
+}  // namespace
+
+TEST(ChunkedCopy, CopiesFilesOfChunkMultipleAndOddSizes) {
+    struct Case {
+        std::size_t size;
+        std::size_t chunks;  // progress calls: one per read, the last short (maybe empty) read included
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{65535, 1}, Case{65536, 2}, Case{3 * 65536, 4},
+                         Case{3 * 65536 + 7, 4}}) {
+        TempDir dir;
+        const Bytes data = Pattern(c.size);
+        WriteFile(dir.file("in.avi"), data);
+        std::atomic<bool> cancel{false};
+        RecordingProgress progress;
+        ASSERT_EQ(iCopyFileChunked(dir.file("in.avi"), dir.file("out.avi"), cancel, &progress), kCopyDone) << c.size;
+        EXPECT_EQ(ReadFile(dir.file("out.avi")), data) << c.size;
+        ASSERT_EQ(progress.calls.size(), c.chunks) << c.size;
+        // The file bar ends at the full size, with a last read of 0 bytes after an exact multiple.
+        EXPECT_EQ(progress.calls.back().first, static_cast<int64_t>(c.size)) << c.size;
+        EXPECT_EQ(progress.calls.back().second, static_cast<int64_t>(c.size)) << c.size;
+        EXPECT_FALSE(fs::exists(PartialCopyPath(dir.file("out.avi"))));
+    }
+}
+
+TEST(ChunkedCopy, ReplacesAnExistingDestination) {
+    TempDir dir;
+    WriteFile(dir.file("in.avi"), std::string_view("new contents"));
+    WriteFile(dir.file("out.avi"), std::string_view("an older and longer file"));
+    std::atomic<bool> cancel{false};
+    ASSERT_EQ(iCopyFileChunked(dir.file("in.avi"), dir.file("out.avi"), cancel, nullptr), kCopyDone);
+    EXPECT_EQ(ReadFile(dir.file("out.avi")), ReadFile(dir.file("in.avi")));
+}
+
+TEST(ChunkedCopy, CancelInTheMiddleOfALargeFileLeavesNoPartialFile) {
+    TempDir dir;
+    WriteFile(dir.file("big.mkv"), Pattern(40 * 65536 + 100));
+    std::atomic<bool> cancel{false};
+    RecordingProgress progress;
+    progress.cancelAt = 10 * 65536;
+    progress.flag = &cancel;
+    EXPECT_EQ(iCopyFileChunked(dir.file("big.mkv"), dir.file("copy.mkv"), cancel, &progress), kCopyCancelled);
+    EXPECT_EQ(progress.calls.size(), 10u);  // stopped before the 11th chunk was written
+    EXPECT_FALSE(fs::exists(dir.file("copy.mkv")));
+    EXPECT_FALSE(fs::exists(PartialCopyPath(dir.file("copy.mkv"))));
+    EXPECT_EQ(fs::file_size(dir.file("big.mkv")), 40u * 65536 + 100);
+}
+
+TEST(ChunkedCopy, FailingDisksLeaveNoPartialFileAndTheOldDestination) {
+    struct Case {
+        const char* what;
+        FaultWriterFactory::Fault fault;
+        int64_t failAfter;
+    };
+    for (const Case c : {Case{"write error", FaultWriterFactory::Fault::kWriteError, 5 * 65536},
+                         Case{"disk full", FaultWriterFactory::Fault::kDiskFull, 5 * 65536 + 1000},
+                         Case{"flush error", FaultWriterFactory::Fault::kFinishError, 0}}) {
+        TempDir dir;
+        WriteFile(dir.file("in.avi"), Pattern(12 * 65536));
+        WriteFile(dir.file("out.avi"), std::string_view("keep me"));
+        FaultWriterFactory writers(c.fault, c.failAfter);
+        std::atomic<bool> cancel{false};
+        EXPECT_EQ(iCopyFileChunked(dir.file("in.avi"), dir.file("out.avi"), cancel, nullptr, &writers),
+                  kCopyReadWriteFailed)
+            << c.what;
+        ASSERT_EQ(writers.created.size(), 1u);
+        EXPECT_FALSE(fs::exists(writers.created[0])) << c.what;
+        const Bytes kept = ReadFile(dir.file("out.avi"));
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me") << c.what;
+    }
+}
+
+TEST(ChunkedCopy, ARealFullDeviceIsAWriteFailure) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    TempDir dir;
+    WriteFile(dir.file("in.avi"), Pattern(3 * 65536));
+    // The bytes go to /dev/full through the plain writer, which answers every write with ENOSPC.
+    fs::create_symlink("/dev/full", PartialCopyPath(dir.file("out.avi")));
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(iCopyFileChunked(dir.file("in.avi"), dir.file("out.avi"), cancel, nullptr), kCopyReadWriteFailed);
+    EXPECT_FALSE(fs::exists(dir.file("out.avi")));
+    EXPECT_FALSE(fs::is_symlink(PartialCopyPath(dir.file("out.avi"))));
+}
+
+TEST(ChunkedCopy, MissingSourceAndUncreatableDestination) {
+    TempDir dir;
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(iCopyFileChunked("", dir.file("out"), cancel, nullptr), kCopyPathMissing);
+    EXPECT_EQ(iCopyFileChunked(dir.file("absent.avi"), dir.file("out"), cancel, nullptr), kCopySourceNotOpened);
+    WriteFile(dir.file("in.avi"), std::string_view("x"));
+    EXPECT_EQ(iCopyFileChunked(dir.file("in.avi"), dir.file("no/such/folder/out.avi"), cancel, nullptr),
+              kCopyDestNotCreated);
+}
