@@ -1,0 +1,122 @@
+// The copy and move run over the selected lines of the media list, without its window: each
+// file is copied in chunks (or renamed when it stays on its file system), an existing
+// destination brings up the overwrite question, the related files follow by With-File Mode, and
+// a move removes a source only once its copy is complete and checked. Questions and progress go
+// through ITransferUi, called on the worker's thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CListDocument;
+class IFileWriterFactory;
+class ITrash;
+
+enum class TransferMode : int { kMove = 0, kCopy = 1 };
+
+// The overwrite question's answers, by the values the question window stores.
+enum class OverwriteAnswer : int { kCancel = 0, kNo = 1, kYes = 2, kYesToAll = 3 };
+
+inline constexpr const char* kMoveErrorText =
+    "파일 이동중 에러가 발생하였습니다.\n이 에러를 무시하고 계속 진행하시겠습니까?";
+inline constexpr const char* kCopyErrorText =
+    "파일 복사중 에러가 발생하였습니다.\n이 에러를 무시하고 계속 진행하시겠습니까?";
+inline constexpr const char* kFileErrorTitle = "파일처리 에러";
+inline constexpr const char* kNoFreeSpaceText = "파일을 저장할 드라이브의 여유 용량이 부족합니다.";
+
+// One selected line: its file, the stored name the destination takes, its size in bytes.
+struct TransferItem {
+    std::string sourcePath;
+    std::string fileName;
+    int64_t size = 0;
+    int line = -1;
+};
+
+// The facts the overwrite question shows about a file.
+struct FileFacts {
+    int64_t size = 0;
+    std::time_t modified = 0;
+};
+
+class ITransferUi {
+public:
+    virtual ~ITransferUi() = default;
+    // The destination exists: replace it?
+    virtual OverwriteAnswer AskOverwrite(const std::string& fileName, const FileFacts& existing,
+                                         const FileFacts& incoming) = 0;
+    // A file failed: go on with the next (true) or end the run (false).
+    virtual bool AskContinueAfterError(TransferMode mode) = 0;
+    // A new file begins (its stored name and size).
+    virtual void OnFileStarted(const std::string& fileName, int64_t size) = 0;
+    // Bytes of the whole run done (the current file's share included) and of the current file.
+    virtual void OnProgress(int64_t runDone, int64_t fileDone, int64_t fileSize) = 0;
+};
+
+struct TransferOptions {
+    TransferMode mode = TransferMode::kCopy;
+    std::string destFolder;
+    int withFileMode = 0;  // 1: the related files stay behind
+    // Whether a move of a file into the destination folder is a rename; null asks SameFileSystem.
+    std::function<bool(const std::string& source, const std::string& destination)> sameFileSystem;
+};
+
+struct TransferOutcome {
+    enum class End { kFinished, kCancelled, kStopped };
+    End end = End::kFinished;
+    int filesDone = 0;     // copied or moved (skipped and failed files not counted)
+    int64_t bytesDone = 0;  // the bar's count: sizes of files finished, skipped or failed
+};
+
+// The selected lines of the list, in list order, with their files' paths, names and sizes.
+std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc);
+
+// The sum of the items' sizes.
+int64_t llTotalBytes(const std::vector<TransferItem>& items);
+
+// True when the two paths' file systems are one (a move between them is a rename). For a path
+// that does not exist its folder is asked.
+bool SameFileSystem(const std::string& a, const std::string& b);
+
+// Bytes the destination must take: for a copy every item, for a move the items on another file
+// system than the destination.
+int64_t llNeededBytes(const std::vector<TransferItem>& items, TransferMode mode, const std::string& destFolder);
+
+// The destination's free bytes; none when the folder cannot be asked.
+using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::string& folder)>;
+std::optional<uint64_t> FilesystemFreeSpace(const std::string& folder);
+
+// The destination path of a file: the folder, a separator, the name (no doubled separator).
+std::string DestinationPath(const std::string& folder, const std::string& fileName);
+
+class CTransferRun {
+public:
+    // `writers` null means plain files, `trash` null the platform's trash (which takes the
+    // sources of cross-file-system moves and their related files, as the shell's delete does).
+    CTransferRun(TransferOptions options, std::vector<TransferItem> items, ITransferUi& ui,
+                 const std::atomic<bool>& cancel, IFileWriterFactory* writers = nullptr, ITrash* trash = nullptr);
+
+    TransferOutcome Run();
+
+private:
+    enum class Step { kNext, kStop };
+    Step RunItem(const TransferItem& item);
+    Step Fail(const TransferItem& item);
+    bool MoveItem(const TransferItem& item, const std::string& destination);
+    bool Cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
+    void Advance(int64_t bytes);
+
+    TransferOptions m_options;
+    std::vector<TransferItem> m_items;
+    ITransferUi& m_ui;
+    const std::atomic<bool>& m_cancel;
+    IFileWriterFactory* m_writers;
+    ITrash* m_trash;
+    int m_answerState = 0;  // 2 after Yes to all: no more questions
+    TransferOutcome m_outcome;
+    bool m_stopped = false;
+};
