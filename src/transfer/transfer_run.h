@@ -75,6 +75,10 @@ struct TransferOutcome {
 // The selected lines of the list, in list order, with their files' paths, names and sizes.
 std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc);
 
+// After a move: removes from the list and the box every selected line whose file is gone (moved
+// away). A copy changes no line. The number of lines removed.
+int RemoveMovedLines(CListDocument& doc, TransferMode mode);
+
 // The sum of the items' sizes.
 int64_t llTotalBytes(const std::vector<TransferItem>& items);
 

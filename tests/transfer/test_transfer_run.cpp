@@ -1,0 +1,306 @@
+// The copy and move run: the overwrite answers in sequence, related files by With-File Mode,
+// moves within and across file systems, and the faults a move must survive without losing data
+// (a write error, a full disk, a cancel part way).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/list_columns.h"
+#include "app/list_file_commands.h"
+#include "app/list_test_rows.h"
+#include "fileops/fake_trash.h"
+#include "support/test_support.h"
+#include "transfer/chunked_copy.h"
+#include "transfer/fault_writers.h"
+#include "transfer/transfer_run.h"
+
+using testing_support::Bytes;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using transfer_test::FaultWriterFactory;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const std::string& path) {
+    const Bytes bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Answers questions from a script and records what the run told it.
+class ScriptedUi final : public ITransferUi {
+public:
+    OverwriteAnswer AskOverwrite(const std::string& fileName, const FileFacts& existing,
+                                 const FileFacts& incoming) override {
+        asked.push_back(fileName);
+        existingSizes.push_back(existing.size);
+        incomingSizes.push_back(incoming.size);
+        if (overwriteAnswers.empty()) return OverwriteAnswer::kCancel;
+        const OverwriteAnswer answer = overwriteAnswers.front();
+        overwriteAnswers.pop_front();
+        return answer;
+    }
+    bool AskContinueAfterError(TransferMode) override {
+        ++errorQuestions;
+        return continueAfterError;
+    }
+    void OnFileStarted(const std::string& fileName, int64_t) override { started.push_back(fileName); }
+    void OnProgress(int64_t runDone, int64_t fileDone, int64_t) override {
+        lastRunDone = runDone;
+        if (cancelAtFileBytes >= 0 && fileDone >= cancelAtFileBytes && cancel) cancel->store(true);
+    }
+
+    std::deque<OverwriteAnswer> overwriteAnswers;
+    bool continueAfterError = true;
+    std::vector<std::string> asked, started;
+    std::vector<int64_t> existingSizes, incomingSizes;
+    int errorQuestions = 0;
+    int64_t lastRunDone = 0;
+    int64_t cancelAtFileBytes = -1;
+    std::atomic<bool>* cancel = nullptr;
+};
+
+// A source folder and a destination folder with files of known contents.
+struct Folders {
+    TempDir dir;
+    std::string src = dir.file("src");
+    std::string dst = dir.file("dst");
+    Folders() {
+        fs::create_directories(src);
+        fs::create_directories(dst);
+    }
+    std::string S(const std::string& name) const { return src + "/" + name; }
+    std::string D(const std::string& name) const { return dst + "/" + name; }
+    TransferItem Item(const std::string& name, const std::string& text) {
+        WriteFile(S(name), text);
+        return TransferItem{S(name), name, static_cast<int64_t>(text.size()), -1};
+    }
+};
+
+}  // namespace
+
+TEST(TransferRun, OverwriteAnswersInSequence) {
+    struct Case {
+        const char* what;
+        std::vector<OverwriteAnswer> answers;
+        int questions;
+        std::vector<std::string> want;  // contents of d1, d2, d3 at the destination afterwards
+        TransferOutcome::End end;
+    };
+    using A = OverwriteAnswer;
+    const std::vector<Case> cases = {
+        {"yes asks again", {A::kYes, A::kYes}, 2, {"new1", "new2", "new3"}, TransferOutcome::End::kFinished},
+        {"yes to all asks once", {A::kYesToAll}, 1, {"new1", "new2", "new3"}, TransferOutcome::End::kFinished},
+        {"no skips one file", {A::kNo, A::kYes}, 2, {"old1", "new2", "new3"}, TransferOutcome::End::kFinished},
+        {"yes then no", {A::kYes, A::kNo}, 2, {"new1", "new2", "old3"}, TransferOutcome::End::kFinished},
+        {"cancel ends the run", {A::kCancel}, 1, {"old1", "", "old3"}, TransferOutcome::End::kStopped},
+    };
+    for (const Case& c : cases) {
+        Folders f;
+        // Files 1 and 3 exist at the destination, 2 does not.
+        std::vector<TransferItem> items = {f.Item("d1.avi", "new1"), f.Item("d2.avi", "new2"), f.Item("d3.avi", "new3")};
+        WriteFile(f.D("d1.avi"), std::string("old1"));
+        WriteFile(f.D("d3.avi"), std::string("old3"));
+        ScriptedUi ui;
+        ui.overwriteAnswers.assign(c.answers.begin(), c.answers.end());
+        std::atomic<bool> cancel{false};
+        CTransferRun run({TransferMode::kCopy, f.dst, 0, {}}, items, ui, cancel);
+        const TransferOutcome outcome = run.Run();
+        EXPECT_EQ(outcome.end, c.end) << c.what;
+        EXPECT_EQ(static_cast<int>(ui.asked.size()), c.questions) << c.what;
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = f.D("d" + std::to_string(i + 1) + ".avi");
+            EXPECT_EQ(fs::exists(path) ? Text(path) : "", c.want[i]) << c.what << " file " << i + 1;
+        }
+        // Sources of a copy always stay.
+        EXPECT_TRUE(fs::exists(f.S("d1.avi")) && fs::exists(f.S("d2.avi")) && fs::exists(f.S("d3.avi")));
+    }
+}
+
+TEST(TransferRun, TheQuestionShowsBothFilesSizes) {
+    Folders f;
+    std::vector<TransferItem> items = {f.Item("a.avi", "incoming!")};
+    WriteFile(f.D("a.avi"), std::string("old"));
+    ScriptedUi ui;
+    ui.overwriteAnswers = {OverwriteAnswer::kNo};
+    std::atomic<bool> cancel{false};
+    CTransferRun({TransferMode::kMove, f.dst, 0, {}}, items, ui, cancel).Run();
+    ASSERT_EQ(ui.asked.size(), 1u);
+    EXPECT_EQ(ui.asked[0], "a.avi");
+    EXPECT_EQ(ui.existingSizes[0], 3);
+    EXPECT_EQ(ui.incomingSizes[0], 9);
+    // No for a move leaves both files as they were.
+    EXPECT_EQ(Text(f.S("a.avi")), "incoming!");
+    EXPECT_EQ(Text(f.D("a.avi")), "old");
+}
+
+TEST(TransferRun, RelatedFilesFollowByWithFileMode) {
+    struct Case {
+        TransferMode mode;
+        int withFileMode;
+        bool crossFileSystem;
+    };
+    for (const Case c : {Case{TransferMode::kMove, 0, false}, Case{TransferMode::kMove, 1, false},
+                         Case{TransferMode::kMove, 0, true}, Case{TransferMode::kMove, 1, true},
+                         Case{TransferMode::kCopy, 0, false}, Case{TransferMode::kCopy, 1, false}}) {
+        const std::string what = std::string(c.mode == TransferMode::kMove ? "move" : "copy") + " mode " +
+                                 std::to_string(c.withFileMode) + (c.crossFileSystem ? " across" : "");
+        Folders f;
+        std::vector<TransferItem> items = {f.Item("a.avi", "movie")};
+        WriteFile(f.S("a.srt"), std::string("srt"));
+        WriteFile(f.S("a.smi"), std::string("smi"));
+        WriteFile(f.S("a.mp3"), std::string("mp3"));  // a media file of its own, never related
+        ScriptedUi ui;
+        std::atomic<bool> cancel{false};
+        fileops_test::FakeTrash trash(f.dir.path() / "trash");
+        TransferOptions options{c.mode, f.dst, c.withFileMode, {}};
+        if (c.crossFileSystem) options.sameFileSystem = [](const std::string&, const std::string&) { return false; };
+        const TransferOutcome outcome = CTransferRun(options, items, ui, cancel, nullptr, &trash).Run();
+        EXPECT_EQ(outcome.filesDone, 1) << what;
+        EXPECT_EQ(Text(f.D("a.avi")), "movie") << what;
+        const bool follow = c.withFileMode == 0;
+        EXPECT_EQ(fs::exists(f.D("a.srt")), follow) << what;
+        EXPECT_EQ(fs::exists(f.D("a.smi")), follow) << what;
+        if (follow) EXPECT_EQ(Text(f.D("a.srt")), "srt") << what;
+        EXPECT_FALSE(fs::exists(f.D("a.mp3"))) << what;
+        EXPECT_TRUE(fs::exists(f.S("a.mp3"))) << what;
+        const bool moved = c.mode == TransferMode::kMove;
+        EXPECT_EQ(fs::exists(f.S("a.avi")), !moved) << what;
+        EXPECT_EQ(fs::exists(f.S("a.srt")), !(moved && follow)) << what;
+        // Only a move across file systems sends the source to the trash; a rename leaves nothing.
+        EXPECT_EQ(trash.trashed.size(), (moved && c.crossFileSystem) ? 1u : 0u) << what;
+    }
+}
+
+TEST(TransferRun, MoveFaultsKeepTheSourceAndLeaveNoPartialFile) {
+    struct Case {
+        const char* what;
+        FaultWriterFactory::Fault fault;
+        int64_t failAfter;
+    };
+    for (const Case c : {Case{"write error", FaultWriterFactory::Fault::kWriteError, 3 * 65536},
+                         Case{"disk full", FaultWriterFactory::Fault::kDiskFull, 3 * 65536 + 10},
+                         Case{"flush error", FaultWriterFactory::Fault::kFinishError, 0}}) {
+        Folders f;
+        const std::string big(8 * 65536 + 5, 'm');
+        std::vector<TransferItem> items = {f.Item("a.avi", big), f.Item("b.avi", "small")};
+        WriteFile(f.S("a.srt"), std::string("srt"));
+        // The fault hits the first file only; the second is written by a writer that fits.
+        FaultWriterFactory writers(c.fault, c.fault == FaultWriterFactory::Fault::kFinishError ? 0 : c.failAfter);
+        ScriptedUi ui;
+        ui.continueAfterError = false;
+        std::atomic<bool> cancel{false};
+        fileops_test::FakeTrash trash(f.dir.path() / "trash");
+        TransferOptions options{TransferMode::kMove, f.dst, 0,
+                                [](const std::string&, const std::string&) { return false; }};
+        const TransferOutcome outcome = CTransferRun(options, items, ui, cancel, &writers, &trash).Run();
+        EXPECT_EQ(ui.errorQuestions, 1) << c.what;
+        EXPECT_EQ(outcome.end, TransferOutcome::End::kStopped) << c.what;
+        EXPECT_EQ(Text(f.S("a.avi")), big) << c.what;
+        EXPECT_TRUE(fs::exists(f.S("a.srt"))) << c.what;
+        EXPECT_FALSE(fs::exists(f.D("a.avi"))) << c.what;
+        EXPECT_FALSE(fs::exists(PartialCopyPath(f.D("a.avi")))) << c.what;
+        EXPECT_FALSE(fs::exists(f.D("a.srt"))) << c.what;
+        EXPECT_TRUE(trash.trashed.empty()) << c.what;
+        // No ended the run: the second file was not touched.
+        EXPECT_TRUE(fs::exists(f.S("b.avi"))) << c.what;
+        EXPECT_FALSE(fs::exists(f.D("b.avi"))) << c.what;
+    }
+}
+
+TEST(TransferRun, YesAfterAFailedFileGoesOnWithTheNext) {
+    Folders f;
+    std::vector<TransferItem> items = {f.Item("a.avi", std::string(4 * 65536, 'a')), f.Item("b.avi", "bee")};
+    FaultWriterFactory writers(FaultWriterFactory::Fault::kDiskFull, 65536 + 3);
+    ScriptedUi ui;  // continues after errors
+    std::atomic<bool> cancel{false};
+    fileops_test::FakeTrash trash(f.dir.path() / "trash");
+    TransferOptions options{TransferMode::kMove, f.dst, 0, [](const std::string&, const std::string&) { return false; }};
+    const TransferOutcome outcome = CTransferRun(options, items, ui, cancel, &writers, &trash).Run();
+    EXPECT_EQ(outcome.end, TransferOutcome::End::kFinished);
+    EXPECT_EQ(outcome.filesDone, 1);
+    EXPECT_EQ(ui.errorQuestions, 1);
+    EXPECT_TRUE(fs::exists(f.S("a.avi")));
+    EXPECT_FALSE(fs::exists(f.D("a.avi")));
+    EXPECT_EQ(Text(f.D("b.avi")), "bee");
+    EXPECT_EQ(trash.trashed, std::vector<std::string>{f.S("b.avi")});
+    // The bar counts failed and finished files alike.
+    EXPECT_EQ(outcome.bytesDone, 4 * 65536 + 3);
+    EXPECT_EQ(ui.lastRunDone, 4 * 65536 + 3);
+}
+
+TEST(TransferRun, CancelInTheMiddleOfALargeFile) {
+    for (TransferMode mode : {TransferMode::kCopy, TransferMode::kMove}) {
+        Folders f;
+        const std::string big(30 * 65536, 'x');
+        std::vector<TransferItem> items = {f.Item("big.mkv", big), f.Item("next.mkv", "next")};
+        ScriptedUi ui;
+        std::atomic<bool> cancel{false};
+        ui.cancel = &cancel;
+        ui.cancelAtFileBytes = 7 * 65536;
+        fileops_test::FakeTrash trash(f.dir.path() / "trash");
+        TransferOptions options{mode, f.dst, 0, [](const std::string&, const std::string&) { return false; }};
+        const TransferOutcome outcome = CTransferRun(options, items, ui, cancel, nullptr, &trash).Run();
+        EXPECT_EQ(outcome.end, TransferOutcome::End::kCancelled);
+        EXPECT_EQ(ui.errorQuestions, 0);  // a cancel is no error
+        EXPECT_EQ(Text(f.S("big.mkv")), big);
+        EXPECT_FALSE(fs::exists(f.D("big.mkv")));
+        EXPECT_FALSE(fs::exists(PartialCopyPath(f.D("big.mkv"))));
+        EXPECT_FALSE(fs::exists(f.D("next.mkv")));
+        EXPECT_TRUE(trash.trashed.empty());
+    }
+}
+
+TEST(TransferRun, MissingSourcesAndTheSameFileAreSkippedSilently) {
+    Folders f;
+    std::vector<TransferItem> items = {TransferItem{f.S("gone.avi"), "gone.avi", 100, -1}, f.Item("same.avi", "data")};
+    ScriptedUi ui;
+    std::atomic<bool> cancel{false};
+    // The destination is the source folder itself: the file must not be copied onto itself.
+    const TransferOutcome outcome = CTransferRun({TransferMode::kCopy, f.src, 0, {}}, items, ui, cancel).Run();
+    EXPECT_EQ(outcome.filesDone, 0);
+    EXPECT_EQ(outcome.bytesDone, 104);
+    EXPECT_TRUE(ui.asked.empty());
+    EXPECT_EQ(Text(f.S("same.avi")), "data");
+}
+
+TEST(TransferRun, NeededSpaceCountsOnlyWhatLeavesItsFileSystem) {
+    Folders f;
+    std::vector<TransferItem> items = {f.Item("a.avi", "12345"), f.Item("b.avi", "123")};
+    EXPECT_EQ(llNeededBytes(items, TransferMode::kCopy, f.dst), 8);
+    EXPECT_EQ(llNeededBytes(items, TransferMode::kMove, f.dst), 0);  // one file system: renames
+    const auto free = FilesystemFreeSpace(f.dst);
+    ASSERT_TRUE(free.has_value());
+    EXPECT_GT(*free, 0u);
+    EXPECT_FALSE(FilesystemFreeSpace(f.dir.file("no/such/folder")).has_value());
+    if (fs::exists("/dev/shm") && !SameFileSystem(f.src, "/dev/shm"))
+        EXPECT_EQ(llNeededBytes(items, TransferMode::kMove, "/dev/shm"), 8);
+}
+
+TEST(TransferRun, MovedRowsLeaveTheListAndCopiedRowsStay) {
+    for (TransferMode mode : {TransferMode::kMove, TransferMode::kCopy}) {
+        Folders f;
+        list_test::ListFixture fx;
+        for (const char* name : {"one.avi", "two.avi", "three.avi"}) {
+            WriteFile(f.S(name), std::string(name));
+            fx.Add({.name = name, .directory = f.src, .size = 7});
+        }
+        fx.doc.ShowBox(fx.box);
+        fx.Select({"one.avi", "three.avi"});
+        const std::vector<TransferItem> items = CollectSelectedItems(fx.doc);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].sourcePath, f.S("one.avi"));
+        EXPECT_EQ(items[1].fileName, "three.avi");
+        ScriptedUi ui;
+        std::atomic<bool> cancel{false};
+        CTransferRun({mode, f.dst, 0, {}}, items, ui, cancel).Run();
+        RemoveMovedLines(fx.doc, mode);
+        EXPECT_EQ(fx.Names(), mode == TransferMode::kMove ? "two.avi" : "one.avi two.avi three.avi");
+        EXPECT_TRUE(fs::exists(f.D("one.avi")) && fs::exists(f.D("three.avi")));
+    }
+}
