@@ -1,6 +1,10 @@
 #include "gui/list/media_list_view.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QTimer>
@@ -10,6 +14,7 @@
 #include "gui/list/media_type_icons.h"
 #include "gui/skin/skin_header.h"
 #include "gui/skin/skin_scrollbar.h"
+#include "gui/transfer/file_drag.h"
 
 namespace {
 
@@ -31,7 +36,11 @@ CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
+    // Drags out carry files; drops in are files to index. The view never moves its own lines.
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(kLineHeight);
@@ -142,3 +151,37 @@ void CMediaListView::resizeEvent(QResizeEvent* event) {
 }
 
 void CMediaListView::contextMenuEvent(QContextMenuEvent* event) { emit contextMenuWanted(event->globalPos()); }
+
+void CMediaListView::startDrag(Qt::DropActions) {
+    emit dragOutWanted();
+}
+
+void CMediaListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsFileDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMediaListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsFileDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMediaListView::dropEvent(QDropEvent* event) {
+    if (!AcceptsFileDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const std::string& path : DroppedFilePaths(event->mimeData())) paths << QString::fromStdString(path);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit filesDropped(paths);
+}

@@ -32,12 +32,20 @@ signals:
     void contextMenuWanted(const QPoint& globalPos);
     void renameRequested(int line, const QString& newName);
     void lineActivated(int line);
+    // A drag of the selected lines begins; the window runs it (Drag-Out Mode decides what).
+    void dragOutWanted();
+    // Local files dropped on the list from outside (drops of our own lines are refused).
+    void filesDropped(const QStringList& paths);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnHeaderClicked(int column);

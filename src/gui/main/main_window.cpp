@@ -82,6 +82,7 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
     m_pane = new CLeftPan(*this, this);
     m_list = new CMediaListView(m_document, this);
     m_list->installEventFilter(this);
+    ConnectTransferDrag();
     connect(m_list, &CMediaListView::contextMenuWanted, this, [this](const QPoint& at) {
         if (m_document.iGetSelectedCount() == 0) return;
         QMenu* menu = BuildMenu(MenuPopup::kFile, this);

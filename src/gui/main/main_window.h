@@ -25,6 +25,8 @@ class CIndexRunner;
 class CIndexEngine;
 class CQtIndexOwner;
 class CMediaListView;
+class CFileRun;
+class QMimeData;
 class CLeftPan;
 class IUserPrompt;
 class QMenu;
@@ -66,6 +68,11 @@ public:
     void SetPrompt(IUserPrompt* prompt) { m_prompt = prompt; }
     IUserPrompt* Prompt() const { return m_prompt; }
     void SetFolderPicker(FolderPicker picker) { m_picker = std::move(picker); }
+    // Tests: called with each copy/move window before it is shown (to answer for the person).
+    void SetTransferHook(std::function<void(CFileRun&)> hook) { m_transferHook = std::move(hook); }
+    // Tests: stands in for the program a drag of list lines is dropped on.
+    using DragOutRunner = std::function<Qt::DropAction(QWidget* source, QMimeData* data, Qt::DropAction allowed)>;
+    void SetDragOutRunner(DragOutRunner runner) { m_dragRunner = std::move(runner); }
 
     // ---- indexing runs: each returns when the run is over; false when refused ----
     bool StartFolderIndexing(const std::string& folder, int recurse);
@@ -117,6 +124,9 @@ private:
     bool RunListCommand(int id);
     // Copying and moving files (main_transfer_commands.cpp); true when the command was one of them.
     bool RunTransferCommand(int id);
+    // The list's drag out and the files dropped on it (main_transfer_commands.cpp).
+    void ConnectTransferDrag();
+    void DragOutSelection();
 
     Options m_options;
     std::optional<DataFolderLock> m_lock;  // held while the window lives: no other writer meanwhile
@@ -130,6 +140,8 @@ private:
     std::unique_ptr<IUserPrompt> m_ownPrompt;
     IUserPrompt* m_prompt = nullptr;
     FolderPicker m_picker;
+    std::function<void(CFileRun&)> m_transferHook;
+    DragOutRunner m_dragRunner;
     CLeftPan* m_pane = nullptr;
     CMediaListView* m_list = nullptr;
     QTimer* m_loadTimer = nullptr;

@@ -1,0 +1,55 @@
+#include "gui/transfer/file_drag.h"
+
+#include <QDrag>
+#include <QWidget>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/list_document.h"
+#include "app/list_file_commands.h"
+#include "transfer/drag_list.h"
+
+QString PrivateDragMimeType() {
+    return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1String(kPrivateDragFormatName));
+}
+
+QMimeData* MakeDragMimeData(const std::vector<std::string>& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    data->setUrls(urls);
+    data->setData(PrivateDragMimeType(), QByteArray(1, '\0'));
+    return data;
+}
+
+bool AcceptsFileDrop(const QMimeData* data) {
+    if (!data || data->hasFormat(PrivateDragMimeType())) return false;
+    return !DroppedFilePaths(data).empty();
+}
+
+std::vector<std::string> DroppedFilePaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+int RunDragOut(CListDocument& doc, int dragOutMode, int withFileMode, QWidget* source, const DragRunner& runner) {
+    if (dragOutMode == 2 || doc.iGetSelectedCount() == 0) return 0;
+    const std::vector<std::string> paths = DragFileList(doc, withFileMode);
+    if (paths.empty()) return 0;
+    const Qt::DropAction allowed = dragOutMode == 1 ? Qt::CopyAction : Qt::MoveAction;
+    QMimeData* data = MakeDragMimeData(paths);
+    if (runner) {
+        runner(source, data, allowed);
+        delete data;
+    } else {
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data);
+        drag->exec(allowed, allowed);
+        drag->deleteLater();
+    }
+    // A move's receiver may have taken some files or none; only lines whose files are gone go.
+    return dragOutMode == 0 ? RemoveMissingLines(doc, 1) : 0;
+}
