@@ -16,6 +16,7 @@
 #include "app/menu_table.h"
 #include "gui/pane/pane_host.h"
 #include "gui/skin/flat_dialog.h"
+#include "gui/transfer/file_drag.h"
 #include "index/index_sinks.h"
 #include "settings/main_settings.h"
 #include "store/data_folder_lock.h"
@@ -26,7 +27,6 @@ class CIndexEngine;
 class CQtIndexOwner;
 class CMediaListView;
 class CFileRun;
-class QMimeData;
 class CLeftPan;
 class IUserPrompt;
 class QMenu;
@@ -71,8 +71,7 @@ public:
     // Tests: called with each copy/move window before it is shown (to answer for the person).
     void SetTransferHook(std::function<void(CFileRun&)> hook) { m_transferHook = std::move(hook); }
     // Tests: stands in for the program a drag of list lines is dropped on.
-    using DragOutRunner = std::function<Qt::DropAction(QWidget* source, QMimeData* data, Qt::DropAction allowed)>;
-    void SetDragOutRunner(DragOutRunner runner) { m_dragRunner = std::move(runner); }
+    void SetDragOutRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
 
     // ---- indexing runs: each returns when the run is over; false when refused ----
     bool StartFolderIndexing(const std::string& folder, int recurse);
@@ -141,7 +140,7 @@ private:
     IUserPrompt* m_prompt = nullptr;
     FolderPicker m_picker;
     std::function<void(CFileRun&)> m_transferHook;
-    DragOutRunner m_dragRunner;
+    DragRunner m_dragRunner;
     CLeftPan* m_pane = nullptr;
     CMediaListView* m_list = nullptr;
     QTimer* m_loadTimer = nullptr;

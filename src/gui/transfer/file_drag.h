@@ -5,7 +5,7 @@
 #pragma once
 
 #include <QString>
-#include <Qt>
+#include <qnamespace.h>
 #include <functional>
 #include <string>
 #include <vector>
