@@ -166,7 +166,9 @@ TEST(TransferRun, RelatedFilesFollowByWithFileMode) {
         const bool follow = c.withFileMode == 0;
         EXPECT_EQ(fs::exists(f.D("a.srt")), follow) << what;
         EXPECT_EQ(fs::exists(f.D("a.smi")), follow) << what;
-        if (follow) EXPECT_EQ(Text(f.D("a.srt")), "srt") << what;
+        if (follow) {
+            EXPECT_EQ(Text(f.D("a.srt")), "srt") << what;
+        }
         EXPECT_FALSE(fs::exists(f.D("a.mp3"))) << what;
         EXPECT_TRUE(fs::exists(f.S("a.mp3"))) << what;
         const bool moved = c.mode == TransferMode::kMove;

@@ -1,6 +1,7 @@
 #include "gui/transfer/file_run_dialog.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -248,6 +249,15 @@ void CFileRun::done(int result) {
         FinishRun();
     }
     CFlatDLG::done(result);
+}
+
+void CFileRun::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == m_folder) {
+        event->accept();
+        return;
+    }
+    CFlatDLG::keyPressEvent(event);
 }
 
 void CFileRun::ShowProgressForPicture(const QString& fileName, int64_t runDone, int64_t fileDone, int64_t fileSize) {

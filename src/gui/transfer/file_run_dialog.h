@@ -79,6 +79,10 @@ public:
 public slots:
     void done(int result) override;
 
+protected:
+    // Enter on the open-folder button does nothing (it would press Start otherwise).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     class WorkerUi;
     void Start();

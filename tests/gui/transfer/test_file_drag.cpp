@@ -131,7 +131,9 @@ TEST(DragOut, ModesDecideTheFilesTheActionAndTheLines) {
         if (c.dragged) {
             EXPECT_TRUE(privateFormat) << what;
             EXPECT_EQ(urls[0], src + "/a.avi") << what;
-            if (c.withFileMode == 0) EXPECT_EQ(urls[1], src + "/a.srt") << what;
+            if (c.withFileMode == 0) {
+                EXPECT_EQ(urls[1], src + "/a.srt") << what;
+            }
         }
         EXPECT_EQ(fx.Names(), c.linesAfter) << what;
     }

@@ -214,6 +214,14 @@ TEST_F(FileRunTest, OpenDestinationFolderHandsOverTheFolder) {
     QTest::mouseClick(run.FolderButton(), Qt::LeftButton);
     EXPECT_EQ(opened, dst);
     EXPECT_EQ(run.FolderButton()->text(), QStringLiteral("대상폴더 열기(&F)"));
+    // Enter on the button neither opens the folder again nor presses Start.
+    run.show();
+    opened.clear();
+    run.FolderButton()->setFocus();
+    QTest::keyClick(run.FolderButton(), Qt::Key_Return);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(run.isVisible());
+    EXPECT_EQ(run.RunState(), CFileRun::State::kReady);
 }
 
 TEST(OverwriteQuestion, ButtonsGiveTheirAnswersAndTheWindowFitsTheName) {
