@@ -280,8 +280,9 @@ TEST(TransferRun, NeededSpaceCountsOnlyWhatLeavesItsFileSystem) {
     ASSERT_TRUE(free.has_value());
     EXPECT_GT(*free, 0u);
     EXPECT_FALSE(FilesystemFreeSpace(f.dir.file("no/such/folder")).has_value());
-    if (fs::exists("/dev/shm") && !SameFileSystem(f.src, "/dev/shm"))
+    if (fs::exists("/dev/shm") && !SameFileSystem(f.src, "/dev/shm")) {
         EXPECT_EQ(llNeededBytes(items, TransferMode::kMove, "/dev/shm"), 8);
+    }
 }
 
 TEST(TransferRun, MovedRowsLeaveTheListAndCopiedRowsStay) {
