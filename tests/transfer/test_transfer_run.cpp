@@ -307,3 +307,28 @@ TEST(TransferRun, MovedRowsLeaveTheListAndCopiedRowsStay) {
         EXPECT_TRUE(fs::exists(f.D("one.avi")) && fs::exists(f.D("three.avi")));
     }
 }
+
+TEST(TransferRun, AMoveToAnotherRealFileSystemCopiesThenTrashesTheSource) {
+    Folders f;
+    std::error_code ec;
+    const fs::path other = fs::path("/dev/shm") / ("tovalux-transfer-" + f.dir.path().filename().string());
+    if (SameFileSystem(f.src, "/dev/shm") || !fs::create_directories(other, ec)) {
+        GTEST_SKIP() << "no second file system to move to";
+    }
+    const std::string data(5 * 65536 + 17, 'q');
+    std::vector<TransferItem> items = {f.Item("far.avi", data)};
+    WriteFile(f.S("far.smi"), std::string("smi"));
+    ScriptedUi ui;
+    std::atomic<bool> cancel{false};
+    fileops_test::FakeTrash trash(f.dir.path() / "trash");
+    EXPECT_EQ(llNeededBytes(items, TransferMode::kMove, other.string()), static_cast<int64_t>(data.size()));
+    const TransferOutcome outcome = CTransferRun({TransferMode::kMove, other.string(), 0, {}}, items, ui, cancel,
+                                                 nullptr, &trash).Run();
+    EXPECT_EQ(outcome.filesDone, 1);
+    EXPECT_EQ(Text((other / "far.avi").string()), data);
+    EXPECT_EQ(Text((other / "far.smi").string()), "smi");
+    EXPECT_FALSE(fs::exists(f.S("far.avi")));
+    EXPECT_FALSE(fs::exists(f.S("far.smi")));
+    EXPECT_EQ(trash.trashed, std::vector<std::string>{f.S("far.avi")});
+    fs::remove_all(other, ec);
+}
