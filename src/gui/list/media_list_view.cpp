@@ -1,6 +1,7 @@
 #include "gui/list/media_list_view.h"
 
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QTimer>
@@ -39,9 +40,12 @@ CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setStretchLastSection(false);
+    // Verdana 12 where it exists; the wider stand-ins of other systems get 11 so the fixed
+    // column widths still hold their texts.
     QFont font("Verdana");
-    font.setPixelSize(12);
+    font.setPixelSize(QFontInfo(font).family() == QLatin1String("Verdana") ? 12 : 11);
     setFont(font);
+    horizontalHeader()->setFont(font);
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CMediaListView::OnHeaderClicked);
     connect(m_model, &CMediaListModel::renameRequested, this, &CMediaListView::renameRequested);
@@ -71,7 +75,9 @@ CMediaListView::~CMediaListView() = default;
 
 void CMediaListView::ApplyColumnLayout() {
     const bool simple = m_document.IsSimpleMode();
-    const auto widths = GetColumnWidths(simple, viewport()->width() > 0 ? viewport()->width() : width());
+    // The widths add up to the list's width plus one pixel: one less keeps a scroll bar away.
+    const int listWidth = (viewport()->width() > 0 ? viewport()->width() : width()) - 1;
+    const auto widths = GetColumnWidths(simple, listWidth);
     QHeaderView* header = horizontalHeader();
     for (int column = 0; column < listcol::kCount; ++column) {
         const int w = widths[static_cast<std::size_t>(column)];
