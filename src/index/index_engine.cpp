@@ -71,7 +71,8 @@ bool CIndexEngine::OnOwner(const std::function<void()>& work) {
 }
 
 void CIndexEngine::Status(const std::string& text) {
-    OnOwner([&] { m_status.ShowStatus(text); });
+    if (m_ownerGone) return;
+    m_owner->Post([this, text] { m_status.ShowStatus(text); });
 }
 
 bool CIndexEngine::Ending(const IndexRunBlock& block) const { return m_ownerGone || Stopped(block); }
@@ -154,14 +155,18 @@ void CIndexEngine::HandOverRows() {
         return;
     }
     OnOwner([&] {
+        const int box = m_store.iGetCurSect();
+        if (!m_store.pGetSect(box)) return;
+        const int lines = m_list.iGetLineCount();
+        std::vector<int> stored;
         for (GatheredRow& gathered : m_gathered) {
             // Looked at again: the owner may have changed the box while the file was probed.
-            const int box = m_store.iGetCurSect();
-            if (!m_store.pGetSect(box) || m_store.iFindRow(gathered.path, box) >= 0) continue;
-            gathered.row->iAddedOrder = m_list.iGetLineCount();
+            if (m_store.iFindRow(gathered.path, box) >= 0) continue;
+            gathered.row->iAddedOrder = lines + static_cast<int>(stored.size());
             const int slot = m_store.iStoreRow(box, std::move(gathered.row), -1);
-            if (slot >= 0) m_list.ShowRow(box, slot, -1);
+            if (slot >= 0) stored.push_back(slot);
         }
+        m_list.AppendRows(box, stored);
     });
     m_gathered.clear();
 }

@@ -16,6 +16,9 @@ public:
     // each row over at once; a window gathers for a few hundredths of a second, so a run costs it
     // a few calls a second instead of one for every file.
     virtual std::chrono::milliseconds GatherWindow() const { return std::chrono::milliseconds(0); }
+    // Runs `work` on the owner's thread without waiting for it (a status text: nothing comes
+    // back). By default it waits all the same.
+    virtual void Post(std::function<void()> work) { Call(work); }
 };
 
 // For an owner whose thread runs the worker body itself (the command-line tool, tests).

@@ -489,12 +489,10 @@ TEST(ProgressState, FollowsTheNoticesOfARun) {
 class GatedList : public CListDocumentSink {
 public:
     using CListDocumentSink::CListDocumentSink;
-    int ShowRow(int box, int slot, int line) override {
-        std::unique_lock lock(m_mutex);
-        m_entered = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_open; });
-        return CListDocumentSink::ShowRow(box, slot, line);
+    // New lines of a folder or drop run arrive here.
+    void AppendRows(int box, const std::vector<int>& rowSlots) override {
+        Gate();
+        CListDocumentSink::AppendRows(box, rowSlots);
     }
     void WaitEntered() {
         std::unique_lock lock(m_mutex);
@@ -507,6 +505,12 @@ public:
     }
 
 private:
+    void Gate() {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+    }
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_entered = false;
