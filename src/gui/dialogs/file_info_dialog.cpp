@@ -26,10 +26,12 @@ CFinfo::CFinfo(const InfoDialogText& info, QWidget* parent) : CFlatDLG(parent) {
 
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
-    m_text->setFont(UiFont(12));
+    m_text->setFont(UiFont(11));
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // Tabs line the values up behind their names, as the lines are written for.
-    m_text->setTabStopDistance(QFontMetricsF(m_text->font()).horizontalAdvance(QLatin1Char('x')) * 12);
+    // The lines put two tabs behind short names and one behind long ones: a tab stop just past
+    // the longest short name lines every value up at the second stop.
+    const QFontMetricsF metrics(m_text->font());
+    m_text->setTabStopDistance(metrics.horizontalAdvance(QStringLiteral("파일 이름")) + metrics.averageCharWidth());
     m_ok = new CWBButton(QStringLiteral("확 인"), this);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &CFinfo::accept);
