@@ -239,11 +239,20 @@ TEST_F(ListCommandsTest, SearchForTwoWordsSelectsEitherAndBringsThemToTheTop) {
     EXPECT_EQ(dialogsRun, 1) << "Ctrl+F opens the search";
 }
 
-TEST_F(ListCommandsTest, TheExtraMenuSearchOpensTheSameWindowAndOkCloses) {
-    AddRows({{.name = "a.avi"}});
+TEST_F(ListCommandsTest, TheExtraMenuSearchOpensTheSameWindowEnterWorksOnEachButtonAndOkCloses) {
+    AddRows({{.name = "a.avi", .size = 5}, {.name = "b.avi", .size = 5}});
     drive = [&](QDialog& dialog) {
         auto* find = qobject_cast<CFindMedia*>(&dialog);
         ASSERT_NE(find, nullptr);
+        find->WordBox()->setText(QStringLiteral("avi"));
+        find->SearchButton()->setFocus();
+        QTest::keyClick(find->SearchButton(), Qt::Key_Return);
+        EXPECT_EQ(find->StatusText(), QString::fromUtf8("2개의 파일을 찾았습니다.(합계:2)"));
+        EXPECT_TRUE(find->isVisible()) << "Enter on the search button searches; it does not close";
+        find->ResetButton()->setFocus();
+        QTest::keyClick(find->ResetButton(), Qt::Key_Return);
+        EXPECT_EQ(find->StatusText(), " ");
+        EXPECT_EQ(Doc().iGetSelectedCount(), 0);
         QTest::mouseClick(find->OkButton(), Qt::LeftButton);
         EXPECT_FALSE(find->isVisible());
         EXPECT_EQ(find->result(), QDialog::Accepted);
