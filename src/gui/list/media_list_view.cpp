@@ -64,6 +64,7 @@ CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
     // takes them again.
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &CMediaListView::SyncSelectionFromDocument);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CMediaListView::SyncSelectionFromDocument);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CMediaListView::SyncSelectionFromDocument);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit lineActivated(index.row());
     });
@@ -122,7 +123,7 @@ void CMediaListView::SyncSelectionFromDocument() {
 }
 
 void CMediaListView::SyncSelectionToDocument() {
-    if (m_syncing || !selectionModel()) return;
+    if (m_syncing || !selectionModel() || m_model->IsChangingLines()) return;
     std::vector<int> lines;
     for (const QItemSelectionRange& range : selectionModel()->selection())
         for (int line = range.top(); line <= range.bottom(); ++line) lines.push_back(line);

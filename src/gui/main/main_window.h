@@ -27,7 +27,10 @@ class CQtIndexOwner;
 class CMediaListView;
 class CLeftPan;
 class IUserPrompt;
+class ITrash;
+class QDialog;
 class QMenu;
+class QUrl;
 class QTimer;
 
 inline constexpr const char* kMainTitle = "토발룩스 미디어 인덱서";
@@ -41,6 +44,10 @@ enum class FolderPickMode { kIndex, kDestination };
 // Shows the folder picker; true with a non-empty folder when the person confirmed one.
 using FolderPicker = std::function<bool(QWidget* parent, FolderPickMode mode, std::string& lastDirectory,
                                         std::string* folder, int* includeSub)>;
+// Hands a file, folder or web page to the desktop (its default program, file browser, browser).
+using UrlOpener = std::function<bool(const QUrl& url)>;
+// Runs one of the window's modal dialogs; its result code.
+using DialogRunner = std::function<int(QDialog& dialog)>;
 
 class CMainDLG : public CFlatDLG, public PaneHost, private IndexStatusSink {
     Q_OBJECT
@@ -66,6 +73,12 @@ public:
     void SetPrompt(IUserPrompt* prompt) { m_prompt = prompt; }
     IUserPrompt* Prompt() const { return m_prompt; }
     void SetFolderPicker(FolderPicker picker) { m_picker = std::move(picker); }
+    // Where opened files, folders and the home page go (the desktop's programs by default).
+    void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    // How the details, search and about dialogs run (exec() by default; tests drive them).
+    void SetDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+    // The trash deleted files go to (null: the platform's).
+    void SetTrash(ITrash* trash) { m_trash = trash; }
 
     // ---- indexing runs: each returns when the run is over; false when refused ----
     bool StartFolderIndexing(const std::string& folder, int recurse);
@@ -115,6 +128,15 @@ private:
     // The list's file commands, search, details, export and the about box (main_list_commands.cpp);
     // true when the command was one of them.
     bool RunListCommand(int id);
+    void ConnectListView();
+    int RunDialog(QDialog& dialog);
+    void ShowFileInfo();
+    void OpenSearch();
+    void ExportCurrentList();
+    void DeleteLines(int withFiles);
+    void OpenLineFile(int line);
+    void OpenLineFolder();
+    void ShowAbout();
     // Copying and moving files (main_transfer_commands.cpp); true when the command was one of them.
     bool RunTransferCommand(int id);
 
@@ -130,6 +152,9 @@ private:
     std::unique_ptr<IUserPrompt> m_ownPrompt;
     IUserPrompt* m_prompt = nullptr;
     FolderPicker m_picker;
+    UrlOpener m_openUrl;
+    DialogRunner m_runDialog;
+    ITrash* m_trash = nullptr;
     CLeftPan* m_pane = nullptr;
     CMediaListView* m_list = nullptr;
     QTimer* m_loadTimer = nullptr;
