@@ -10,41 +10,19 @@
 #include <memory>
 
 #include "app/list_document.h"
+#include "full_box_rows.h"
 #include "gui/list/media_list_view.h"
 #include "store/sect_info.h"
 
 namespace {
 
-void FillBox(CSectInfo& store, int box, uint32_t seed) {
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    for (int i = 0; i < CSectInfo::kMaxSlots; ++i) {
-        auto row = std::make_unique<MediaRow>();
-        std::memset(row.get(), 0, sizeof(MediaRow));
-        std::snprintf(row->sFileName, sizeof row->sFileName, "Clip %05u %u.avi", next() % 100000, i);
-        std::snprintf(row->sDirectory, sizeof row->sDirectory, "/media/disk%u/collection %03u", next() % 4, next() % 300);
-        std::strcpy(row->sFileType, "avi");
-        std::strcpy(row->sAudioCodec, "MPEG-1 Layer 3");
-        std::strcpy(row->sVideoCodec, "XVID");
-        row->iSampleRate = (next() & 1) ? 44100 : 48000;
-        row->iDuration = static_cast<int32_t>(next() % 10000);
-        row->llFileSize = static_cast<int64_t>(next()) * 97;
-        row->iAddedOrder = i;
-        row->tCreated = static_cast<int32_t>(1000000000 + next() % 300000000);
-        row->iMediaType = 6;
-        store.iStoreRow(box, std::move(row), -1);
-    }
-}
-
 struct Window {
     Window() {
         store.Init(CSectInfo::kDefaultSects);
         boxA = store.iAddSect();
-        FillBox(store, boxA, 1);
+        bench_rows::FillFullBox(store, boxA, 1);
         boxB = store.iAddSect();
-        FillBox(store, boxB, 2);
+        bench_rows::FillFullBox(store, boxB, 2);
         view.resize(900, 600);
         view.show();
     }
@@ -97,12 +75,3 @@ void BM_SwitchBetweenTwoFullBoxes(benchmark::State& state) {
 BENCHMARK(BM_SwitchBetweenTwoFullBoxes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

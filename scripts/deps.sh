@@ -27,6 +27,8 @@ build_tree() {
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do configure+=("$1"); shift; done
     [ $# -gt 0 ] && shift
     build=("$@")
+    # Paths below the checkout are hashed relative to it, so another clone reuses the cache.
+    export CCACHE_BASEDIR="$TOVALUX_ROOT"
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$TOVALUX_ROOT" -B "$dir" -G Ninja "${configure[@]}"
     fi

@@ -1,3 +1,4 @@
 // The program's version, compiled in from the build's project version.
-extern const char* const kTovaluxVersion;
+#include "core_version.h"
+
 const char* const kTovaluxVersion = TOVALUX_VERSION;

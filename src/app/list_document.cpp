@@ -137,6 +137,20 @@ int CListDocument::ShowRow(int box, int slot, int line) {
     return line;
 }
 
+int CListDocument::AppendRows(int box, const std::vector<int>& rowSlots) {
+    std::vector<int> live;
+    live.reserve(rowSlots.size());
+    for (int slot : rowSlots)
+        if (const MediaRow* row = m_store.pGetRow(box, slot); row && IsLiveRow(*row)) live.push_back(slot);
+    if (live.empty()) return 0;
+    const int first = iGetLineCount();
+    const int last = first + static_cast<int>(live.size()) - 1;
+    Notify([&](ListDocumentObserver& o) { o.OnBeginInsertLines(first, last); });
+    for (int slot : live) m_lines.push_back(Line{slot, 0, -1});
+    Notify([](ListDocumentObserver& o) { o.OnEndInsertLines(); });
+    return static_cast<int>(live.size());
+}
+
 void CListDocument::DeleteLine(int line) {
     if (!ValidLine(line)) return;
     m_store.ClearRowName(m_lines[line].slot, -1);

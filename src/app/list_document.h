@@ -61,6 +61,9 @@ public:
     // line -1 appends a line for the row in `slot`; otherwise line `line` is rewritten to show
     // it. The line; -1 when the slot is empty, -2 when its row is deleted, -3 for a bad line.
     int ShowRow(int box, int slot, int line);
+    // Appends a line for each live row among `rowSlots`, in order, told to the view as one insert.
+    // The number of lines added.
+    int AppendRows(int box, const std::vector<int>& rowSlots);
     // Clears the name of the line's row in the current box and removes the line.
     void DeleteLine(int line);
     // DeleteLine for many lines at once (any order, duplicates ignored); one pass over the list.

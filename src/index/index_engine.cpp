@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "probe/file_io.h"
 #include "store/build_media_row.h"
+#include "store/row_path_index.h"
 #include "store/sect_info.h"
 
 namespace {
@@ -70,7 +71,8 @@ bool CIndexEngine::OnOwner(const std::function<void()>& work) {
 }
 
 void CIndexEngine::Status(const std::string& text) {
-    OnOwner([&] { m_status.ShowStatus(text); });
+    if (m_ownerGone) return;
+    m_owner->Post([this, text] { m_status.ShowStatus(text); });
 }
 
 bool CIndexEngine::Ending(const IndexRunBlock& block) const { return m_ownerGone || Stopped(block); }
@@ -84,8 +86,17 @@ void CIndexEngine::StartStage(int mode, int64_t total, const char* caption) {
 
 void CIndexEngine::RunIndexing(IndexRunBlock& block, IndexProgressSink& progress) {
     m_progress = &progress;
+    m_block = &block;
     m_ownerGone = false;
-    OnOwner([&] { m_list.BeginRun(); });
+    m_knownKeys.clear();
+    m_gathered.clear();
+    m_lastHandOver = std::chrono::steady_clock::now();
+    OnOwner([&] {
+        m_list.BeginRun();
+        const int box = m_store.iGetCurSect();
+        for (int slot = 0; slot < m_store.iGetSlotCount(box); ++slot)
+            if (const MediaRow* row = m_store.pGetRow(box, slot); row && IsLiveRow(*row)) m_knownKeys.insert(RowPathKey(*row));
+    });
     switch (block.iMode) {
         case kIndexFolder: RunFolder(block); break;
         case kIndexDrop: RunDrop(block); break;
@@ -97,6 +108,8 @@ void CIndexEngine::RunIndexing(IndexRunBlock& block, IndexProgressSink& progress
         ShowBoxSummary();
     });
     m_progress = nullptr;
+    m_block = nullptr;
+    m_knownKeys.clear();
 }
 
 int CIndexEngine::OnFoundMediaFile(FindFileRecord& record) {
@@ -112,24 +125,50 @@ int CIndexEngine::OnFoundMediaFile(FindFileRecord& record) {
 void CIndexEngine::IndexOneFile(const std::string& path) {
     std::string name, folder;
     if (!SplitPath(path, &name, &folder)) return;
-    // A file the box already holds is not probed again.
-    bool wanted = false;
-    if (!OnOwner([&] {
-            const int box = m_store.iGetCurSect();
-            wanted = m_store.pGetSect(box) && m_store.iFindRow(path, box) < 0;
-        }) ||
-        !wanted)
-        return;
+    // A file the box already holds is not probed again. A path whose key the box did not hold
+    // at the start is new; one whose key it held is asked about.
+    if (m_knownKeys.count(PathKey(path))) {
+        bool wanted = false;
+        if (!OnOwner([&] {
+                const int box = m_store.iGetCurSect();
+                wanted = m_store.pGetSect(box) && m_store.iFindRow(path, box) < 0;
+            }) ||
+            !wanted)
+            return;
+    }
     std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), -1);
     if (!row) return;
+    m_gathered.push_back(GatheredRow{path, std::move(row)});
+    constexpr std::size_t kMostGathered = 1024;
+    const auto window = m_owner->GatherWindow();
+    if (window.count() <= 0 || m_gathered.size() >= kMostGathered ||
+        std::chrono::steady_clock::now() - m_lastHandOver >= window)
+        HandOverRows();
+}
+
+void CIndexEngine::HandOverRows() {
+    m_lastHandOver = std::chrono::steady_clock::now();
+    if (m_gathered.empty()) return;
+    // Rows probed after a stop are not added: the run ends with what it had.
+    if (m_block && Stopped(*m_block) && m_owner->GatherWindow().count() > 0) {
+        m_gathered.clear();
+        return;
+    }
     OnOwner([&] {
-        // Looked at again: the owner may have changed the box while the file was probed.
         const int box = m_store.iGetCurSect();
-        if (!m_store.pGetSect(box) || m_store.iFindRow(path, box) >= 0) return;
-        row->iAddedOrder = m_list.iGetLineCount();
-        const int slot = m_store.iStoreRow(box, std::move(row), -1);
-        if (slot >= 0) m_list.ShowRow(box, slot, -1);
+        if (!m_store.pGetSect(box)) return;
+        const int lines = m_list.iGetLineCount();
+        std::vector<int> stored;
+        for (GatheredRow& gathered : m_gathered) {
+            // Looked at again: the owner may have changed the box while the file was probed.
+            if (m_store.iFindRow(gathered.path, box) >= 0) continue;
+            gathered.row->iAddedOrder = lines + static_cast<int>(stored.size());
+            const int slot = m_store.iStoreRow(box, std::move(gathered.row), -1);
+            if (slot >= 0) stored.push_back(slot);
+        }
+        m_list.AppendRows(box, stored);
     });
+    m_gathered.clear();
 }
 
 void CIndexEngine::RunFolder(IndexRunBlock& block) {
@@ -146,6 +185,7 @@ void CIndexEngine::RunFolder(IndexRunBlock& block) {
         record.nTotal = 0;
         record.iPass = 1;
         WalkMediaFiles(block.sFolder, kMediaExtensions, 0, block.iRecurse, &block.iStop, callback, record);
+        HandOverRows();
     }
     m_progress->OnProgress(kProgressClose, 0, {});
 }
@@ -162,6 +202,7 @@ void CIndexEngine::RunDrop(IndexRunBlock& block) {
         if (DroppedFileExtension(path).empty()) continue;
         IndexOneFile(path);
     }
+    HandOverRows();
     m_progress->OnProgress(kProgressClose, 0, {});
 }
 

@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "index/index_owner.h"
+#include "store/media_row.h"
 #include "index/index_sinks.h"
 #include "index/walk.h"
 
@@ -64,8 +66,12 @@ private:
     void RunDrop(IndexRunBlock& block);
     void RunRefresh(IndexRunBlock& block);
     void StartStage(int mode, int64_t total, const char* caption);
-    // Probes one file and, on the owner's thread, stores its row in the current box and shows it.
+    // Probes one file; its row is stored in the current box and shown on the owner's thread, at
+    // once or with the rows gathered before it (IndexOwner::GatherWindow).
     void IndexOneFile(const std::string& path);
+    // Hands the gathered rows to the owner: each is stored and shown unless the box holds its
+    // path by now. After a stop nothing more is added.
+    void HandOverRows();
     // Runs `work` on the owner's thread; false (and the run is ending) when the owner is gone.
     bool OnOwner(const std::function<void()>& work);
     void Status(const std::string& text);
@@ -76,6 +82,16 @@ private:
     IndexStatusSink& m_status;
     std::shared_ptr<IndexOwner> m_owner;
     IndexProgressSink* m_progress = nullptr;  // during a run
+    // The path keys of the box's rows when the run began, so the worker can tell a new file
+    // without a call to the owner; a key found here is confirmed with the owner.
+    std::unordered_set<uint64_t> m_knownKeys;
+    struct GatheredRow {
+        std::string path;
+        std::unique_ptr<MediaRow> row;
+    };
+    std::vector<GatheredRow> m_gathered;
+    std::chrono::steady_clock::time_point m_lastHandOver;
+    const IndexRunBlock* m_block = nullptr;  // during a run
     bool m_ownerGone = false;                 // during a run
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Codes of a progress notice (the value's meaning is given per code).
 enum ProgressCode : int {
@@ -44,6 +45,10 @@ public:
     virtual int iGetLineSlot(int line) const = 0;
     // line -1 appends a line for the row in `slot`; otherwise line `line` is rewritten from it.
     virtual int ShowRow(int box, int slot, int line) = 0;
+    // Appends a line for each row in `rowSlots`, in order; a list view hears of them as one group.
+    virtual void AppendRows(int box, const std::vector<int>& rowSlots) {
+        for (int slot : rowSlots) ShowRow(box, slot, -1);
+    }
     // Deletes the line together with its row (the row's name is cleared in the store).
     virtual void DeleteLine(int line) = 0;
     // Around a whole run, so a list view can stop redrawing meanwhile.

@@ -79,7 +79,9 @@ TEST_F(BoxPaneModelTest, DeleteRulesAndTheBoxShownNext) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pane.CheckDelete(c.line), c.check) << c.line;
-        if (c.check == BoxDeleteCheck::kAsk) EXPECT_EQ(pane.DeleteLine(c.line), c.next);
+        if (c.check == BoxDeleteCheck::kAsk) {
+            EXPECT_EQ(pane.DeleteLine(c.line), c.next);
+        }
         std::string names;
         for (int i = 0; i < pane.iGetLineCount(); ++i) names += (i ? " " : "") + pane.LineName(i);
         EXPECT_EQ(names, c.left);

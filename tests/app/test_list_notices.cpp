@@ -103,6 +103,33 @@ TEST_F(ListNoticesTest, AppendsRewritesAndDeletionsKeepTheMirrorInStep) {
     ExpectInStep();
 }
 
+TEST_F(ListNoticesTest, RowsAppendedTogetherAreOneInsertOfTheLiveOnes) {
+    const int a = Add({.name = "x.avi", .addedOrder = 7});
+    const int gone = Add({.name = "y.avi", .addedOrder = 8});
+    const int b = Add({.name = "z.avi", .addedOrder = 9});
+    store.ClearRowName(gone, box);
+    int inserts = 0;
+    struct Counting : MirrorObserver {
+        using MirrorObserver::MirrorObserver;
+        int* inserts = nullptr;
+        void OnEndInsertLines() override {
+            MirrorObserver::OnEndInsertLines();
+            ++*inserts;
+        }
+    } counting(doc);
+    counting.inserts = &inserts;
+    counting.lines = counting.Slots();
+    doc.SetObserver(&counting);
+    EXPECT_EQ(doc.AppendRows(box, {a, gone, 99, b}), 2) << "the deleted row and the empty slot make no line";
+    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(counting.lines, counting.Slots());
+    EXPECT_EQ(doc.iGetLineSlot(6), a);
+    EXPECT_EQ(doc.iGetLineSlot(7), b);
+    EXPECT_EQ(doc.AppendRows(box, {gone}), 0);
+    EXPECT_EQ(inserts, 1) << "nothing to add, nothing told";
+    doc.SetObserver(&mirror);
+}
+
 TEST_F(ListNoticesTest, ManyScatteredDeletionsAreOneReset) {
     for (int i = 0; i < 100; ++i) Add({.name = "x" + std::to_string(i) + ".avi", .addedOrder = 10 + i});
     doc.ShowBox(box);

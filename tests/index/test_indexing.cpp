@@ -489,12 +489,10 @@ TEST(ProgressState, FollowsTheNoticesOfARun) {
 class GatedList : public CListDocumentSink {
 public:
     using CListDocumentSink::CListDocumentSink;
-    int ShowRow(int box, int slot, int line) override {
-        std::unique_lock lock(m_mutex);
-        m_entered = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_open; });
-        return CListDocumentSink::ShowRow(box, slot, line);
+    // New lines of a folder or drop run arrive here.
+    void AppendRows(int box, const std::vector<int>& rowSlots) override {
+        Gate();
+        CListDocumentSink::AppendRows(box, rowSlots);
     }
     void WaitEntered() {
         std::unique_lock lock(m_mutex);
@@ -507,6 +505,12 @@ public:
     }
 
 private:
+    void Gate() {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+    }
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_entered = false;
@@ -640,6 +644,8 @@ public:
         m_changed.notify_all();
         return ran;
     }
+    std::chrono::milliseconds GatherWindow() const override { return gather; }
+    std::chrono::milliseconds gather{0};
     // The owner is gone: waiting and later calls fail without running.
     void Close() {
         std::lock_guard lock(m_mutex);
@@ -690,6 +696,68 @@ TEST_F(IndexingTest, OwnerReadsTheDocumentWhileARunAddsLines) {
     EXPECT_GT(paints, 1);
     EXPECT_GT(cells, 0u);
     EXPECT_EQ(recorder.status().back(), engine.BoxSummaryText());
+}
+
+// An owner that takes rows in groups gets every file all the same, in the order of the walk, and
+// with far fewer calls than files; a stop drops the rows gathered since the last group.
+TEST_F(IndexingTest, GatheredRowsReachTheOwnerInGroups) {
+    for (int i = 0; i < 60; ++i) Ts("g/f" + std::to_string(100 + i) + ".ts");
+    Ts("g/f100.ts");  // the same path again is one row
+    auto owner = std::make_shared<QueueOwner>();
+    owner->gather = std::chrono::hours(1);  // one group at the end of the walk
+    std::atomic<bool> closed{false};
+    recorder.onProgress = [&](int code, int64_t) {
+        if (code == kProgressClose) closed = true;
+    };
+    CIndexRunner runner(std::make_shared<CIndexEngine>(store, list, recorder, owner));
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder)));
+    int calls = 0;
+    while (!closed) {
+        calls += owner->Pump();
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(runner.WaitIndexThread([&] { calls += owner->Pump(); }));
+    ASSERT_EQ(document.iGetLineCount(), 60);
+    EXPECT_LT(calls, 20) << "status lines (one per ten counted), the group, the summary: not one call a file";
+    for (int line = 0; line < 60; ++line) EXPECT_EQ(document.pGetLineRow(line)->iAddedOrder, line);
+
+    // A second run over the same folder: every path is known, nothing is added.
+    closed = false;
+    ASSERT_TRUE(runner.StartFolderIndexing(dir.str(), 1, Borrowed(recorder)));
+    while (!closed) {
+        owner->Pump();
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(runner.WaitIndexThread([&] { owner->Pump(); }));
+    EXPECT_EQ(document.iGetLineCount(), 60);
+}
+
+TEST_F(IndexingTest, AStopDropsTheRowsGatheredSinceTheLastGroup) {
+    for (int i = 0; i < 10; ++i) Ts("f" + std::to_string(i) + ".ts");
+    auto owner = std::make_shared<QueueOwner>();
+    owner->gather = std::chrono::hours(1);
+    IndexRunBlock block;
+    block.iMode = kIndexFolder;
+    block.sFolder = dir.str();
+    block.iRecurse = 1;
+    recorder.onProgress = [&](int code, int64_t value) {
+        if (code == kProgressPosition && value == 5) block.iStop = 1;
+    };
+    CIndexEngine gathering(store, list, recorder, owner);
+    std::thread worker([&] { gathering.RunIndexing(block, recorder); });
+    std::atomic<bool> done{false};
+    std::thread pump([&] {
+        while (!done) {
+            owner->Pump();
+            std::this_thread::yield();
+        }
+    });
+    worker.join();
+    done = true;
+    pump.join();
+    EXPECT_EQ(document.iGetLineCount(), 0) << "nothing was handed over before the stop";
+    EXPECT_EQ(store.iGetSlotCount(box), 0);
+    EXPECT_EQ(recorder.notices().back(), (Notice{kProgressClose, 0, ""}));
 }
 
 // When the owner goes away during a run, the worker stops at its next call: nothing more is

@@ -267,7 +267,9 @@ TEST(StoreFiles, DamagedFilesLoadAsMuchAsIsReadable) {
         ASSERT_EQ(loaded.iGetSectCount(), static_cast<int>(c.rowsLoaded.size()));
         for (std::size_t box = 0; box < c.rowsLoaded.size(); ++box)
             EXPECT_EQ(loaded.iGetSlotCount(static_cast<int>(box)), c.rowsLoaded[box]) << box;
-        if (!c.rowsLoaded.empty() && c.rowsLoaded[0] > 0) EXPECT_STREQ(loaded.pGetRow(0, 0)->sFileName, "a_0.mkv");
+        if (!c.rowsLoaded.empty() && c.rowsLoaded[0] > 0) {
+            EXPECT_STREQ(loaded.pGetRow(0, 0)->sFileName, "a_0.mkv");
+        }
     }
 }
 

@@ -58,7 +58,8 @@ void CProgress::reject() {
 bool CProgress::event(QEvent* event) {
     if (event->type() == ProgressEvent::EventType()) {
         const auto* notice = static_cast<ProgressEvent*>(event);
-        ApplyProgress(notice->Code(), notice->Value(), notice->Text());
+        const int64_t value = notice->TakeLatest() ? m_sink->TakePosition() : notice->Value();
+        ApplyProgress(notice->Code(), value, notice->Text());
         return true;
     }
     return CFlatDLG::event(event);

@@ -17,17 +17,20 @@ public:
     static constexpr int kMessageNumber = 0x670;
     static QEvent::Type EventType() { return static_cast<QEvent::Type>(QEvent::User + kMessageNumber); }
 
-    ProgressEvent(int code, int64_t value, QString text = QString())
-        : QEvent(EventType()), m_code(code), m_value(value), m_text(std::move(text)) {}
+    ProgressEvent(int code, int64_t value, QString text = QString(), bool takeLatest = false)
+        : QEvent(EventType()), m_code(code), m_value(value), m_text(std::move(text)), m_takeLatest(takeLatest) {}
 
     int Code() const { return m_code; }
     int64_t Value() const { return m_value; }
     const QString& Text() const { return m_text; }
+    // A position posted by a sink that keeps only the latest one: ask the sink for the value.
+    bool TakeLatest() const { return m_takeLatest; }
 
 private:
     int m_code;
     int64_t m_value;
     QString m_text;
+    bool m_takeLatest;
 };
 
 // The progress sink a run's worker calls: each notice becomes a ProgressEvent posted to the
@@ -38,8 +41,15 @@ public:
     explicit CProgressEventSink(QObject* target) : m_target(target) {}
     void OnProgress(int code, int64_t value, std::string_view text) override;
     void Detach();
+    // The latest position, for the window handling a position event; a later position posts a
+    // new event again.
+    int64_t TakePosition();
 
 private:
     std::mutex m_mutex;
     QObject* m_target;
+    // Positions come once a file; while one waits to be shown, a newer one only replaces its
+    // value, so the window's thread is woken a few times per repaint, not once a file.
+    int64_t m_latestPosition = 0;
+    bool m_positionPending = false;
 };

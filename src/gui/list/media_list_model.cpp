@@ -77,18 +77,39 @@ bool CMediaListModel::setData(const QModelIndex& index, const QVariant& value, i
     return true;
 }
 
-void CMediaListModel::OnBeginReset() { beginResetModel(); }
-void CMediaListModel::OnEndReset() { endResetModel(); }
-void CMediaListModel::OnBeginInsertLines(int first, int last) { beginInsertRows({}, first, last); }
-void CMediaListModel::OnEndInsertLines() { endInsertRows(); }
-void CMediaListModel::OnBeginRemoveLines(int first, int last) { beginRemoveRows({}, first, last); }
-void CMediaListModel::OnEndRemoveLines() { endRemoveRows(); }
+void CMediaListModel::OnBeginReset() {
+    ++m_changing;
+    beginResetModel();
+}
+void CMediaListModel::OnEndReset() {
+    endResetModel();
+    --m_changing;
+}
+void CMediaListModel::OnBeginInsertLines(int first, int last) {
+    ++m_changing;
+    beginInsertRows({}, first, last);
+}
+void CMediaListModel::OnEndInsertLines() {
+    endInsertRows();
+    --m_changing;
+}
+void CMediaListModel::OnBeginRemoveLines(int first, int last) {
+    ++m_changing;
+    beginRemoveRows({}, first, last);
+}
+void CMediaListModel::OnEndRemoveLines() {
+    --m_changing;
+    endRemoveRows();
+}
 
 void CMediaListModel::OnLinesChanged(int first, int last) {
     emit dataChanged(index(first, 0), index(last, listcol::kCount - 1));
 }
 
-void CMediaListModel::OnBeginReorder() { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
+void CMediaListModel::OnBeginReorder() {
+    ++m_changing;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+}
 
 void CMediaListModel::OnEndReorder(const std::vector<int>& newLineOfOld) {
     const QModelIndexList before = persistentIndexList();
@@ -100,6 +121,7 @@ void CMediaListModel::OnEndReorder(const std::vector<int>& newLineOfOld) {
                                                                                  : QModelIndex());
     }
     changePersistentIndexList(before, after);
+    --m_changing;
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

@@ -17,6 +17,9 @@ public:
     ~CMediaListModel() override;
 
     CListDocument& Document() { return m_document; }
+    // True while the document adds, removes or reorders lines: the view's selection then still
+    // speaks of the old lines and must not be copied back into the document.
+    bool IsChangingLines() const { return m_changing > 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -46,4 +49,5 @@ private:
     void OnColumnModeChanged(bool simple) override;
 
     CListDocument& m_document;
+    int m_changing = 0;
 };

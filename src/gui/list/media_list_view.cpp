@@ -5,6 +5,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QTimer>
@@ -48,9 +49,12 @@ CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setStretchLastSection(false);
+    // Verdana 12 where it exists; the wider stand-ins of other systems get 11 so the fixed
+    // column widths still hold their texts.
     QFont font("Verdana");
-    font.setPixelSize(12);
+    font.setPixelSize(QFontInfo(font).family() == QLatin1String("Verdana") ? 12 : 11);
     setFont(font);
+    horizontalHeader()->setFont(font);
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CMediaListView::OnHeaderClicked);
     connect(m_model, &CMediaListModel::renameRequested, this, &CMediaListView::renameRequested);
@@ -69,6 +73,7 @@ CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
     // takes them again.
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &CMediaListView::SyncSelectionFromDocument);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CMediaListView::SyncSelectionFromDocument);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CMediaListView::SyncSelectionFromDocument);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit lineActivated(index.row());
     });
@@ -80,7 +85,9 @@ CMediaListView::~CMediaListView() = default;
 
 void CMediaListView::ApplyColumnLayout() {
     const bool simple = m_document.IsSimpleMode();
-    const auto widths = GetColumnWidths(simple, viewport()->width() > 0 ? viewport()->width() : width());
+    // The widths add up to the list's width plus one pixel: one less keeps a scroll bar away.
+    const int listWidth = (viewport()->width() > 0 ? viewport()->width() : width()) - 1;
+    const auto widths = GetColumnWidths(simple, listWidth);
     QHeaderView* header = horizontalHeader();
     for (int column = 0; column < listcol::kCount; ++column) {
         const int w = widths[static_cast<std::size_t>(column)];
@@ -125,7 +132,7 @@ void CMediaListView::SyncSelectionFromDocument() {
 }
 
 void CMediaListView::SyncSelectionToDocument() {
-    if (m_syncing || !selectionModel()) return;
+    if (m_syncing || !selectionModel() || m_model->IsChangingLines()) return;
     std::vector<int> lines;
     for (const QItemSelectionRange& range : selectionModel()->selection())
         for (int line = range.top(); line <= range.bottom(); ++line) lines.push_back(line);

@@ -2,6 +2,7 @@
 // copy/move window over the selected lines.
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ bool CMainDLG::RunTransferCommand(int id) {
     CFileRun run(id == kMoveCommand ? TransferMode::kMove : TransferMode::kCopy, m_document, folder,
                  m_settings.iWithFileMode, this);
     run.SetPrompt(m_prompt);
+    run.SetTrash(m_trash);
+    if (m_openUrl)
+        run.SetFolderOpener([this](const std::string& dest) { m_openUrl(QUrl::fromLocalFile(QString::fromStdString(dest))); });
     if (m_transferHook) m_transferHook(run);
     ++m_iBusy;
     run.exec();

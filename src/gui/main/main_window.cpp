@@ -89,6 +89,7 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
     });
+    ConnectListView();
     InstallShortcuts();
 
     const WindowRect rect = StartWindowRect(m_settings);

@@ -29,7 +29,10 @@ class CMediaListView;
 class CFileRun;
 class CLeftPan;
 class IUserPrompt;
+class ITrash;
+class QDialog;
 class QMenu;
+class QUrl;
 class QTimer;
 
 inline constexpr const char* kMainTitle = "토발룩스 미디어 인덱서";
@@ -43,6 +46,10 @@ enum class FolderPickMode { kIndex, kDestination };
 // Shows the folder picker; true with a non-empty folder when the person confirmed one.
 using FolderPicker = std::function<bool(QWidget* parent, FolderPickMode mode, std::string& lastDirectory,
                                         std::string* folder, int* includeSub)>;
+// Hands a file, folder or web page to the desktop (its default program, file browser, browser).
+using UrlOpener = std::function<bool(const QUrl& url)>;
+// Runs one of the window's modal dialogs; its result code.
+using DialogRunner = std::function<int(QDialog& dialog)>;
 
 class CMainDLG : public CFlatDLG, public PaneHost, private IndexStatusSink {
     Q_OBJECT
@@ -72,6 +79,12 @@ public:
     void SetTransferHook(std::function<void(CFileRun&)> hook) { m_transferHook = std::move(hook); }
     // Tests: stands in for the program a drag of list lines is dropped on.
     void SetDragOutRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+    // Where opened files, folders and the home page go (the desktop's programs by default).
+    void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    // How the details, search and about dialogs run (exec() by default; tests drive them).
+    void SetDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+    // The trash deleted files go to (null: the platform's).
+    void SetTrash(ITrash* trash) { m_trash = trash; }
 
     // ---- indexing runs: each returns when the run is over; false when refused ----
     bool StartFolderIndexing(const std::string& folder, int recurse);
@@ -121,6 +134,15 @@ private:
     // The list's file commands, search, details, export and the about box (main_list_commands.cpp);
     // true when the command was one of them.
     bool RunListCommand(int id);
+    void ConnectListView();
+    int RunDialog(QDialog& dialog);
+    void ShowFileInfo();
+    void OpenSearch();
+    void ExportCurrentList();
+    void DeleteLines(int withFiles);
+    void OpenLineFile(int line);
+    void OpenLineFolder();
+    void ShowAbout();
     // Copying and moving files (main_transfer_commands.cpp); true when the command was one of them.
     bool RunTransferCommand(int id);
     // The list's drag out and the files dropped on it (main_transfer_commands.cpp).
@@ -141,6 +163,9 @@ private:
     FolderPicker m_picker;
     std::function<void(CFileRun&)> m_transferHook;
     DragRunner m_dragRunner;
+    UrlOpener m_openUrl;
+    DialogRunner m_runDialog;
+    ITrash* m_trash = nullptr;
     CLeftPan* m_pane = nullptr;
     CMediaListView* m_list = nullptr;
     QTimer* m_loadTimer = nullptr;

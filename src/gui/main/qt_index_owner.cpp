@@ -11,6 +11,16 @@ CQtIndexOwner::~CQtIndexOwner() {
         m_context->deleteLater();
 }
 
+void CQtIndexOwner::Post(std::function<void()> work) {
+    if (m_gone.load()) return;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, work = std::move(work)] {
+            if (!m_gone.load()) work();
+        },
+        Qt::QueuedConnection);
+}
+
 bool CQtIndexOwner::Call(const std::function<void()>& work) {
     if (m_gone.load()) return false;
     // From the owner's own thread a queued call would wait for itself.

@@ -15,6 +15,9 @@ public:
     CQtIndexOwner();
     ~CQtIndexOwner() override;
     bool Call(const std::function<void()>& work) override;
+    void Post(std::function<void()> work) override;
+    // New lines reach the list a few times a second, in groups.
+    std::chrono::milliseconds GatherWindow() const override { return std::chrono::milliseconds(50); }
     // The window is closing: calls from now on fail without running, and so do calls waiting.
     void SetGone() { m_gone.store(true); }
 

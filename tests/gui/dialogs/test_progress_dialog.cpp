@@ -172,3 +172,33 @@ TEST(ProgressWindow, DetachesItsSinkWhenDestroyed) {
 }
 
 }  // namespace
+
+// A worker posts a position for every file; while one waits to be shown, later ones only replace
+// its value, so the window is woken once and shows the latest.
+TEST(ProgressWindow, PositionsWaitingToBeShownFoldIntoTheLatest) {
+    CProgress window;
+    PostFromWorker(window, {{6, 1, nullptr}, {0, 1000, nullptr}, {2, 0, nullptr}});
+    int handled = 0;
+    struct Watch : QObject {
+        int* handled;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == ProgressEvent::EventType()) ++*handled;
+            return false;
+        }
+    } watch;
+    watch.handled = &handled;
+    window.installEventFilter(&watch);
+    std::thread([sink = window.Sink()] {
+        for (int position = 1; position <= 500; ++position) sink->OnProgress(kProgressPosition, position, {});
+        sink->OnProgress(kProgressCaption, 0, "INDEXING MEDIA FILES ...");
+    }).join();
+    QApplication::processEvents();
+    EXPECT_EQ(handled, 2) << "one position event and the caption";
+    EXPECT_EQ(window.State().Position(), 500);
+    EXPECT_EQ(window.PercentLabel()->text(), QStringLiteral("50%"));
+    // Once shown, the next position is posted again.
+    std::thread([sink = window.Sink()] { sink->OnProgress(kProgressPosition, 700, {}); }).join();
+    QApplication::processEvents();
+    EXPECT_EQ(window.State().Position(), 700);
+    window.removeEventFilter(&watch);
+}

@@ -75,7 +75,7 @@ TEST_F(MediaListViewTest, ColumnModesHideSizeAndLockTheirColumns) {
     view.ApplyColumnLayout();
     const int w = view.viewport()->width();
     for (int c = 0; c < listcol::kCount; ++c) EXPECT_EQ(view.isColumnHidden(c), c > listcol::kFrameRate) << c;
-    EXPECT_EQ(view.columnWidth(listcol::kName), std::max(w - 633, 100));
+    EXPECT_EQ(view.columnWidth(listcol::kName), std::max(w - 1 - 633, 100));
     EXPECT_EQ(view.columnWidth(listcol::kChannels), 26);
     EXPECT_EQ(view.horizontalHeader()->sectionResizeMode(listcol::kChannels), QHeaderView::Interactive);
 

@@ -144,8 +144,12 @@ TEST_F(MainWindowTest, CtrlOTogglesSimpleColumnsAndTheMenusShowIt) {
     EXPECT_EQ(window->Store().iGetSimpleMode(-1), 1);
     std::unique_ptr<QMenu> menu(window->BuildMenu(MenuPopup::kFile, nullptr));
     for (QAction* action : menu->actions()) {
-        if (action->data().toInt() == cmd::kFileSimpleColumns) EXPECT_TRUE(action->isChecked());
-        if (action->data().toInt() == cmd::kFileRename) EXPECT_FALSE(action->isEnabled()) << "no renaming in simple mode";
+        if (action->data().toInt() == cmd::kFileSimpleColumns) {
+            EXPECT_TRUE(action->isChecked());
+        }
+        if (action->data().toInt() == cmd::kFileRename) {
+            EXPECT_FALSE(action->isEnabled()) << "no renaming in simple mode";
+        }
     }
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_FALSE(window->Document().IsSimpleMode());
