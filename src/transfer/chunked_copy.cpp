@@ -8,7 +8,10 @@
 #include "diag/debug_log.h"
 #include "transfer/file_writer.h"
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -161,6 +164,20 @@ std::unique_ptr<ChunkMover> OpenMover(const std::string& source, const std::stri
 }  // namespace
 
 std::string PartialCopyPath(const std::string& destination) { return destination + ".tovalux-part"; }
+
+bool SyncFileToDisk(const std::string& path) {
+#if defined(_WIN32)
+    const int fd = _open(path.c_str(), _O_RDWR | _O_BINARY);
+    if (fd < 0) return false;
+    const bool synced = _commit(fd) == 0;
+    return _close(fd) == 0 && synced;
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+#endif
+}
 
 int iCopyFileChunked(const std::string& source, const std::string& destination, const std::atomic<bool>& cancel,
                      IChunkProgress* progress, IFileWriterFactory* writers) {

@@ -32,6 +32,11 @@ public:
 // The name the bytes are written under until the copy is complete.
 std::string PartialCopyPath(const std::string& destination);
 
+// Asks the system to put the file's data on the disk; false when it could not. A move calls it
+// before its original goes, so a crash right after cannot leave a destination that never reached
+// the disk.
+bool SyncFileToDisk(const std::string& path);
+
 // Copies `source` to `destination`, replacing it. A CopyResult. `writers` null means plain files.
 int iCopyFileChunked(const std::string& source, const std::string& destination, const std::atomic<bool>& cancel,
                      IChunkProgress* progress, IFileWriterFactory* writers = nullptr);

@@ -234,7 +234,12 @@ bool CTransferRun::MoveItem(const TransferItem& item, const std::string& destina
     RunProgress progress(m_ui, m_outcome.bytesDone);
     const int result = iCopyFileChunked(source, destination, m_cancel, &progress, m_writers);
     if (result < 1) return false;
-    // The copy is complete and its size checked, so the originals may go now. Related files are
+    // The original goes only once its copy is on the disk: after a crash one of them stands.
+    if (!SyncFileToDisk(destination)) {
+        DebugLog(nullptr, "File Moving Error:%s", destination.c_str());
+        return false;
+    }
+    // The copy is complete, on the disk and its size checked, so the originals may go now. Related files are
     // moved one by one (each removed only after its own copy succeeded), so a related file whose
     // copy failed stays where it was.
     ProcessRelatedFiles(source, destination, RelatedOp::kMove, m_options.withFileMode, nullptr, m_trash);

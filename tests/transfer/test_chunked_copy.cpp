@@ -40,6 +40,16 @@ struct RecordingProgress final : IChunkProgress {
 
 }  // namespace
 
+// A move syncs its copy before the original goes; a file that cannot be opened cannot be synced,
+// and the move then keeps its original.
+TEST(SyncFileToDisk, SyncsAFileThatIsThereAndRefusesOneThatIsNot) {
+    TempDir dir;
+    WriteFile(dir.file("copy.bin"), Bytes(70000, 0x5A));
+    EXPECT_TRUE(SyncFileToDisk(dir.file("copy.bin")));
+    EXPECT_FALSE(SyncFileToDisk(dir.file("missing.bin")));
+    EXPECT_EQ(ReadFile(dir.file("copy.bin")).size(), 70000u) << "syncing changes nothing";
+}
+
 TEST(ChunkedCopy, CopiesFilesOfChunkMultipleAndOddSizes) {
     struct Case {
         std::size_t size;
