@@ -54,7 +54,10 @@ CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
     QFont font("Verdana");
     font.setPixelSize(QFontInfo(font).family() == QLatin1String("Verdana") ? 12 : 11);
     setFont(font);
-    horizontalHeader()->setFont(font);
+    // The titles a pixel smaller: the fixed widths of the narrow columns hold them whole.
+    QFont titleFont = font;
+    titleFont.setPixelSize(font.pixelSize() - 1);
+    horizontalHeader()->setFont(titleFont);
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CMediaListView::OnHeaderClicked);
     connect(m_model, &CMediaListModel::renameRequested, this, &CMediaListView::renameRequested);

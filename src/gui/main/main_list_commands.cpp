@@ -68,7 +68,7 @@ void CMainDLG::ExportCurrentList() {
     if (m_document.iGetLineCount() == 0 || !m_picker) return;
     std::string folder;
     int includeSub = 0;
-    if (!m_picker(this, FolderPickMode::kDestination, m_settings.sLastOpenDirectory, &folder, &includeSub) ||
+    if (!m_picker(this, PickerMode::kDestination, m_settings.sLastOpenDirectory, &folder, &includeSub) ||
         folder.empty())
         return;
     std::string path;

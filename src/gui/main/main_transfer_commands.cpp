@@ -20,7 +20,7 @@ bool CMainDLG::RunTransferCommand(int id) {
     if (id != kMoveCommand && id != kCopyCommand) return false;
     if (IsBusy() || m_document.iGetSelectedCount() == 0 || !m_picker) return true;
     std::string folder;
-    if (!m_picker(this, FolderPickMode::kDestination, m_settings.sLastOpenDirectory, &folder, nullptr) ||
+    if (!m_picker(this, PickerMode::kDestination, m_settings.sLastOpenDirectory, &folder, nullptr) ||
         folder.empty())
         return true;
     CFileRun run(id == kMoveCommand ? TransferMode::kMove : TransferMode::kCopy, m_document, folder,

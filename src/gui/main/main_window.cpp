@@ -66,15 +66,13 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     setSizeGripEnabled(false);
 
-    m_picker = [](QWidget* parent, FolderPickMode mode, std::string& last, std::string* folder, int* sub) {
-        return PickFolder(parent, mode == FolderPickMode::kIndex ? PickerMode::kIndex : PickerMode::kDestination,
-                          mode == FolderPickMode::kIndex ? std::string() : std::string(kDestinationPrompt), last,
+    m_picker = [](QWidget* parent, PickerMode mode, std::string& last, std::string* folder, int* sub) {
+        return PickFolder(parent, mode, mode == PickerMode::kIndex ? std::string() : std::string(kDestinationPrompt), last,
                           folder, sub);
     };
     m_ownPrompt = std::make_unique<CMessagePrompt>(this);
     m_prompt = m_ownPrompt.get();
     m_owner = std::make_shared<CQtIndexOwner>();
-    static_assert(sizeof(WindowListSink) > 0);
     m_listSink = std::make_unique<WindowListSink>(m_document, m_list);
     m_engine = std::make_shared<CIndexEngine>(m_obSectInfo, *m_listSink, *static_cast<IndexStatusSink*>(this), m_owner);
     m_runner = std::make_unique<CIndexRunner>(m_engine);
@@ -233,7 +231,7 @@ void CMainDLG::AddFilesFromPicker() {
     if (IsBusy() || !m_picker) return;
     std::string folder;
     int includeSub = 0;
-    if (!m_picker(this, FolderPickMode::kIndex, m_settings.sLastOpenDirectory, &folder, &includeSub) || folder.empty())
+    if (!m_picker(this, PickerMode::kIndex, m_settings.sLastOpenDirectory, &folder, &includeSub) || folder.empty())
         return;
     StartFolderIndexing(folder, includeSub);
 }
@@ -260,7 +258,6 @@ void CMainDLG::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    m_closing = true;
     // Not the dialog's own close, which would reject(): that only minimises this window.
     event->accept();
     done(QDialog::Accepted);

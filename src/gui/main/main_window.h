@@ -15,6 +15,7 @@
 #include "app/list_document.h"
 #include "app/menu_table.h"
 #include "gui/pane/pane_host.h"
+#include "gui/picker/directory_dialog.h"
 #include "gui/skin/flat_dialog.h"
 #include "gui/transfer/file_drag.h"
 #include "index/index_sinks.h"
@@ -41,10 +42,8 @@ inline constexpr const char* kSaveFailedText =
 inline constexpr const char* kSaveFailedOnCloseText =
     "미디어 박스를 저장하지 못하였습니다.\n지금 종료하면 이번에 바뀐 내용은 저장되지 않습니다.\n그래도 종료하시겠습니까?";
 
-// How a folder is chosen: index mode (with include-subfolders) or destination mode (with a prompt).
-enum class FolderPickMode { kIndex, kDestination };
 // Shows the folder picker; true with a non-empty folder when the person confirmed one.
-using FolderPicker = std::function<bool(QWidget* parent, FolderPickMode mode, std::string& lastDirectory,
+using FolderPicker = std::function<bool(QWidget* parent, PickerMode mode, std::string& lastDirectory,
                                         std::string* folder, int* includeSub)>;
 // Hands a file, folder or web page to the desktop (its default program, file browser, browser).
 using UrlOpener = std::function<bool(const QUrl& url)>;
@@ -171,5 +170,4 @@ private:
     QTimer* m_loadTimer = nullptr;
     int m_iBusy = 0;
     bool m_loaded = false;
-    bool m_closing = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/shots/shot_registry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 
 namespace {
@@ -24,4 +25,10 @@ QImage GrabWindow(QWidget& window) {
     window.show();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     return window.grab().toImage();
+}
+
+void Settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }

@@ -26,6 +26,9 @@ struct ShotRegistrar {
 // Shows the window (it stays off screen), lets it lay out and paint, and renders it.
 QImage GrabWindow(QWidget& window);
 
+// Handles events for `ms` milliseconds, so timers a window starts when it opens run out.
+void Settle(int ms);
+
 #define TOVALUX_SHOT(id, name)                        \
     static QImage id();                               \
     static const ShotRegistrar id##Registrar(name, id); \

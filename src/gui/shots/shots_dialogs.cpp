@@ -12,17 +12,6 @@
 #include "gui/picker/directory_dialog.h"
 #include "gui/shots/shot_registry.h"
 
-namespace {
-
-// Lets timers that a window starts when it opens run out.
-void Settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-}  // namespace
-
 TOVALUX_SHOT(SettingsDialogShot, "settings-dialog") {
     int32_t dragOut = 1;
     int32_t withFile = 0;

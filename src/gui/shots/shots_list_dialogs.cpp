@@ -12,16 +12,6 @@
 #include "gui/shots/shot_registry.h"
 #include "store/sect_info.h"
 
-namespace {
-
-void Settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-}  // namespace
-
 TOVALUX_SHOT(FileInformationShot, "file-information") {
     InfoDialogText info{"FILE INFORMATION", 400, 280,
                         "파일 이름\t\t: Holiday 2024.avi\r\n"

@@ -15,12 +15,6 @@
 
 namespace {
 
-void Settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 struct SampleFile {
     const char* name;
     const char* type;

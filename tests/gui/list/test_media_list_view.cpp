@@ -11,35 +11,21 @@
 #include "gui/list/media_list_model.h"
 #include "gui/list/media_list_view.h"
 #include "gui/list/media_type_icons.h"
+#include "app/list_test_rows.h"
 #include "store/sect_info.h"
 
 namespace {
 
-MediaRow Row(const char* name, int64_t size, int type, int rate) {
-    MediaRow row{};
-    std::strcpy(row.sFileName, name);
-    std::strcpy(row.sDirectory, "/media/films");
-    std::strcpy(row.sFileType, "avi");
-    row.llFileSize = size;
-    row.iMediaType = type;
-    row.iSampleRate = rate;
-    return row;
-}
+using list_test::ListFixture;
 
-class MediaListViewTest : public ::testing::Test {
+class MediaListViewTest : public ::testing::Test, public ListFixture {
 protected:
     void SetUp() override {
-        store.Init(CSectInfo::kDefaultSects);
-        box = store.iAddSect();
-        const MediaRow rows[] = {Row("b.avi", 3000, 6, 44100), Row("a.mp3", 1536, 1, 800), Row("c.mkv", 2048, 8, 48000)};
-        int order = 0;
-        for (const MediaRow& row : rows) {
-            auto copy = std::make_unique<MediaRow>(row);
-            copy->iAddedOrder = order++;
-            store.iStoreRow(box, std::move(copy), -1);
-        }
+        Add({.name = "b.avi", .addedOrder = 0, .size = 3000, .sampleRate = 44100});
+        Add({.name = "a.mp3", .addedOrder = 1, .size = 1536, .sampleRate = 800});
+        Add({.name = "c.mkv", .addedOrder = 2, .size = 2048, .sampleRate = 48000});
         view.resize(800, 300);
-        document.ShowBox(box);
+        doc.ShowBox(box);
     }
     QString Cell(int line, int column) { return view.model()->index(line, column).data().toString(); }
     QStringList Names() {
@@ -48,10 +34,8 @@ protected:
         return names;
     }
 
-    CSectInfo store;
-    int box = -1;
-    CListDocument document{store};
-    CMediaListView view{document};
+    CListDocument& document = doc;
+    CMediaListView view{doc};
 };
 
 TEST_F(MediaListViewTest, CellsAndIconsComeFromTheDocument) {
@@ -127,8 +111,7 @@ TEST_F(MediaListViewTest, RenameEditorOpensOnlyInNormalMode) {
 }
 
 TEST_F(MediaListViewTest, ALineAddedDuringARunAppearsAtOnce) {
-    auto row = std::make_unique<MediaRow>(Row("d.ogg", 10, 2, 22050));
-    const int slot = store.iStoreRow(box, std::move(row), -1);
+    const int slot = Add({.name = "d.ogg", .addedOrder = 3, .size = 10, .sampleRate = 22050});
     document.ShowRow(box, slot, -1);
     ASSERT_EQ(view.model()->rowCount(), 4);
     EXPECT_EQ(Cell(3, listcol::kName), "d.ogg");

@@ -341,8 +341,8 @@ TEST_F(ListCommandsTest, ExportWritesTheListIntoThePickedFolderAndOpensIt) {
     AddRows({{.name = "a.avi", .size = 5}, {.name = "b.avi", .size = 5}}, false);
     const std::string out = dir.file("out");
     fs::create_directories(out);
-    window->SetFolderPicker([&](QWidget*, FolderPickMode mode, std::string& last, std::string* folder, int*) {
-        EXPECT_EQ(mode, FolderPickMode::kDestination);
+    window->SetFolderPicker([&](QWidget*, PickerMode mode, std::string& last, std::string* folder, int*) {
+        EXPECT_EQ(mode, PickerMode::kDestination);
         last = out;
         *folder = out;
         return true;
@@ -365,7 +365,7 @@ TEST_F(ListCommandsTest, ExportWritesTheListIntoThePickedFolderAndOpensIt) {
 TEST_F(ListCommandsTest, AnExportThatCannotBeWrittenSaysSoAndOpensNothing) {
     AddRows({{.name = "a.avi", .size = 5}}, false);
     const std::string missing = dir.file("no/such/folder");
-    window->SetFolderPicker([&](QWidget*, FolderPickMode, std::string&, std::string* folder, int*) {
+    window->SetFolderPicker([&](QWidget*, PickerMode, std::string&, std::string* folder, int*) {
         *folder = missing;
         return true;
     });
@@ -377,7 +377,7 @@ TEST_F(ListCommandsTest, AnExportThatCannotBeWrittenSaysSoAndOpensNothing) {
     EXPECT_TRUE(opened.empty());
 
     // A cancelled picker does nothing at all.
-    window->SetFolderPicker([](QWidget*, FolderPickMode, std::string&, std::string*, int*) { return false; });
+    window->SetFolderPicker([](QWidget*, PickerMode, std::string&, std::string*, int*) { return false; });
     window->OnCommand(cmd::kExtraExport);
     EXPECT_EQ(prompt.shown.size(), 1u);
 }

@@ -48,8 +48,8 @@ protected:
         auto window = std::make_unique<CMainDLG>(Options());
         window->SetPrompt(&prompt);
         window->Pane()->SetPrompt(&prompt);
-        window->SetFolderPicker([this](QWidget*, FolderPickMode mode, std::string& last, std::string* folder, int* sub) {
-            EXPECT_EQ(mode, FolderPickMode::kIndex);
+        window->SetFolderPicker([this](QWidget*, PickerMode mode, std::string& last, std::string* folder, int* sub) {
+            EXPECT_EQ(mode, PickerMode::kIndex);
             last = media;
             *folder = media;
             *sub = 1;

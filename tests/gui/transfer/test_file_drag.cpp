@@ -183,8 +183,8 @@ TEST_F(MainTransferTest, DroppedFilesAreIndexedAndRefusedDuringACopy) {
 
     // The copy command: the picker in destination mode, then the copy window; a drop while that
     // window is open is refused.
-    window->SetFolderPicker([&](QWidget*, FolderPickMode mode, std::string&, std::string* folder, int*) {
-        EXPECT_EQ(mode, FolderPickMode::kDestination);
+    window->SetFolderPicker([&](QWidget*, PickerMode mode, std::string&, std::string* folder, int*) {
+        EXPECT_EQ(mode, PickerMode::kDestination);
         *folder = dest;
         return true;
     });
