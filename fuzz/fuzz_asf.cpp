@@ -2,7 +2,7 @@
 // from a position taken from the input.
 #include "fuzz_common.h"
 #include "probe/asf_parser.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStream stream(data, size);

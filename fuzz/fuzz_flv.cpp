@@ -4,7 +4,7 @@
 #include "fuzz_common.h"
 #include "probe/amf0_store.h"
 #include "probe/avc_sps.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/flv_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/mpeg_ps_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include "probe/avc_sps.h"
 #include "probe/dts_header.h"
 #include "probe/eac3_header.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/hevc_sps.h"
 #include "probe/mpeg_ts_parser.h"
 

@@ -1,6 +1,6 @@
 // Fuzzes the Ogg Vorbis and OGM readers over the same input.
 #include "fuzz_common.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/ogg_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

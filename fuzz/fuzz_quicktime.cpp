@@ -1,7 +1,7 @@
 // Fuzzes the QuickTime/ISO atom reader over the input as a stream; the first byte picks the
 // offset (an ID3v2 tag length) at which the walk starts.
 #include "fuzz_common.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/quicktime_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/paths.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 
 namespace {
 

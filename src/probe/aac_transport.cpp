@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "probe/bit_reader.h"
+#include "probe/io/bit_reader.h"
 
 namespace {
 

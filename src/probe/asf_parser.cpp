@@ -8,8 +8,8 @@
 #include "diag/debug_log.h"
 #include "probe/asf_queries.h"
 #include "probe/asf_window.h"
-#include "probe/file_io.h"
-#include "probe/text_helpers.h"
+#include "probe/io/file_io.h"
+#include "probe/io/text_helpers.h"
 #include "probe/wave_formats.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "probe/asf_parser.h"
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
-#include "probe/text_helpers.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
+#include "probe/io/text_helpers.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "diag/debug_log.h"
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

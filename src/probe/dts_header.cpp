@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "probe/bit_reader.h"
+#include "probe/io/bit_reader.h"
 
 namespace {
 

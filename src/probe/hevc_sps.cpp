@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "probe/bit_reader.h"
+#include "probe/io/bit_reader.h"
 #include "probe/nal_unit.h"
 
 namespace {

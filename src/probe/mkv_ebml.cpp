@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "diag/debug_log.h"
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 
 namespace {
 

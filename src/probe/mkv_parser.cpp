@@ -7,7 +7,7 @@
 #include <string>
 
 #include "diag/debug_log.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/mkv_codec_names.h"
 #include "probe/mkv_ebml.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/mpeg_audio_info.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/mpeg_audio_header.h"
 #include "probe/mpeg_audio_info.h"
 #include "probe/mpeg_audio_vbr.h"

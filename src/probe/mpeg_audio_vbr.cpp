@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "probe/byte_order.h"
+#include "probe/io/byte_order.h"
 #include "probe/mpeg_audio_header.h"
 
 namespace {

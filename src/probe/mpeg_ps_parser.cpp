@@ -12,8 +12,8 @@
 
 #include "diag/debug_log.h"
 #include "probe/ac3_header.h"
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 #include "probe/mpeg_audio.h"
 #include "probe/mpeg_ps_avc.h"
 #include "probe/mpeg_ps_packets.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "probe/byte_order.h"
+#include "probe/io/byte_order.h"
 
 namespace {
 

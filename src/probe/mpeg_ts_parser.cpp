@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "diag/debug_log.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/mpeg_ts_packets.h"
 #include "probe/mpeg_ts_streams.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "probe/bit_reader.h"
+#include "probe/io/bit_reader.h"
 #include "probe/mpeg_ps_packets.h"
 
 namespace {

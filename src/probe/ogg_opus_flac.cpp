@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "diag/debug_log.h"
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 #include "platform/paths.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "diag/debug_log.h"
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 #include "probe/ogg_opus_flac.h"
 #include "probe/ogg_pages.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "probe/byte_order.h"
+#include "probe/io/byte_order.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diag/debug_log.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/mpeg_audio.h"
 #include "probe/quicktime_fragments.h"
 #include "probe/quicktime_walk.h"

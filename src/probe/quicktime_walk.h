@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "probe/byte_order.h"
+#include "probe/io/byte_order.h"
 #include "probe/probe_types.h"
 
 using AtomBytes = std::span<const uint8_t>;

@@ -6,7 +6,7 @@
 
 #include "diag/debug_log.h"
 #include "platform/paths.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 
 namespace {

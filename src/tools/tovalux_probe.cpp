@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "diag/debug_log.h"
 #include "platform/paths.h"
-#include "probe/byte_order.h"
+#include "probe/io/byte_order.h"
 #include "update/ferrun_core.h"
 #include "update/install_file.h"
 #include "update/update_owner.h"

@@ -1,6 +1,6 @@
 #include "update/update_frame.h"
 
-#include "probe/byte_order.h"
+#include "probe/io/byte_order.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "update/update_list.h"
 
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 #include "update/update_frame.h"
 
 #include <filesystem>

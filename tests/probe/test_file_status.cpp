@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "support/test_support.h"
 
 namespace {

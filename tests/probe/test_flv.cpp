@@ -12,7 +12,7 @@
 
 #include "probe/amf0_store.h"
 #include "probe/avc_sps.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/flv_parser.h"
 #include "probe/media_probe.h"
 #include "support/test_support.h"

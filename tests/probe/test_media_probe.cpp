@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "probe/byte_order.h"
-#include "probe/file_io.h"
+#include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
-#include "probe/text_helpers.h"
+#include "probe/io/text_helpers.h"
 #include "support/test_support.h"
 
 using namespace testing_support;

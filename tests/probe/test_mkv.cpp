@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/mkv_ebml.h"
 #include "probe/mkv_parser.h"

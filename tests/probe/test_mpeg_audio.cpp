@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/list_columns.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/mpeg_audio.h"
 #include "probe/mpeg_audio_header.h"

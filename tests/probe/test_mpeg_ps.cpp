@@ -7,7 +7,7 @@
 #include <string>
 
 #include "probe/ac3_header.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/mpeg_ps_packets.h"
 #include "probe/mpeg_ps_parser.h"

@@ -12,7 +12,7 @@
 #include "probe/aac_transport.h"
 #include "probe/dts_header.h"
 #include "probe/eac3_header.h"
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/hevc_sps.h"
 #include "probe/media_probe.h"
 #include "probe/mpeg_ts_packets.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/ogg_pages.h"
 #include "probe/ogg_parser.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/quicktime_esds.h"
 #include "probe/quicktime_parser.h"

@@ -1,4 +1,4 @@
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 
 #include <algorithm>
 #include <cerrno>

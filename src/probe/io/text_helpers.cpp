@@ -1,11 +1,11 @@
-#include "probe/text_helpers.h"
+#include "probe/io/text_helpers.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
 
-#include "probe/file_io.h"
+#include "probe/io/file_io.h"
 
 namespace {
 

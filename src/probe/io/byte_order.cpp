@@ -1,4 +1,4 @@
-#include "probe/byte_order.h"
+#include "probe/io/byte_order.h"
 
 #include <algorithm>
 #include <cstring>
