@@ -3,7 +3,7 @@
 // first building a valid tag around them.
 #include "fuzz_common.h"
 #include "probe/amf0_store.h"
-#include "probe/avc_sps.h"
+#include "probe/streams/avc_sps.h"
 #include "probe/io/file_io.h"
 #include "probe/flv_parser.h"
 

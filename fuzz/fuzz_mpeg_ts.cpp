@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "probe/aac_transport.h"
-#include "probe/avc_sps.h"
-#include "probe/dts_header.h"
-#include "probe/eac3_header.h"
+#include "probe/streams/aac_transport.h"
+#include "probe/streams/avc_sps.h"
+#include "probe/streams/dts_header.h"
+#include "probe/streams/eac3_header.h"
 #include "probe/io/file_io.h"
-#include "probe/hevc_sps.h"
+#include "probe/streams/hevc_sps.h"
 #include "probe/mpeg_ts_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

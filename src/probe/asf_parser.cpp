@@ -10,7 +10,7 @@
 #include "probe/asf_window.h"
 #include "probe/io/file_io.h"
 #include "probe/io/text_helpers.h"
-#include "probe/wave_formats.h"
+#include "probe/streams/wave_formats.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "probe/avi_reader.h"
-#include "probe/wave_formats.h"
+#include "probe/streams/wave_formats.h"
 
 namespace {
 

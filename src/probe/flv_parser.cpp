@@ -10,7 +10,7 @@
 
 #include "diag/debug_log.h"
 #include "probe/amf0_store.h"
-#include "probe/avc_sps.h"
+#include "probe/streams/avc_sps.h"
 #include "probe/io/byte_order.h"
 #include "probe/io/file_io.h"
 #include "probe/quicktime_esds.h"

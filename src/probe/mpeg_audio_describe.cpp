@@ -5,7 +5,7 @@
 
 #include "diag/debug_log.h"
 #include "probe/mpeg_audio.h"
-#include "probe/mpeg_audio_header.h"
+#include "probe/streams/mpeg_audio_header.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "probe/io/file_io.h"
-#include "probe/mpeg_audio_header.h"
+#include "probe/streams/mpeg_audio_header.h"
 #include "probe/mpeg_audio_info.h"
 #include "probe/mpeg_audio_vbr.h"
 

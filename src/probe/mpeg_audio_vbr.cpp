@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "probe/io/byte_order.h"
-#include "probe/mpeg_audio_header.h"
+#include "probe/streams/mpeg_audio_header.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "probe/mpeg_ps_avc.h"
 
 #include "probe/mpeg_ps_packets.h"
-#include "probe/nal_unit.h"
+#include "probe/streams/nal_unit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "probe/avc_sps.h"
+#include "probe/streams/avc_sps.h"
 
 // The picture size from the first sequence parameter set in the payloads of the first video
 // stream of `head`. Nothing unless `head` starts with a valid pack header and such a set is there.

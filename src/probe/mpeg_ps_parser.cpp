@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "diag/debug_log.h"
-#include "probe/ac3_header.h"
+#include "probe/streams/ac3_header.h"
 #include "probe/io/byte_order.h"
 #include "probe/io/file_io.h"
 #include "probe/mpeg_audio.h"
 #include "probe/mpeg_ps_avc.h"
 #include "probe/mpeg_ps_packets.h"
-#include "probe/mpeg_video_sequence.h"
+#include "probe/streams/mpeg_video_sequence.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <array>
 #include <cstdio>
 
-#include "probe/aac_transport.h"
-#include "probe/ac3_header.h"
-#include "probe/avc_sps.h"
-#include "probe/dts_header.h"
-#include "probe/eac3_header.h"
-#include "probe/hevc_sps.h"
-#include "probe/mpeg_audio_header.h"
+#include "probe/streams/aac_transport.h"
+#include "probe/streams/ac3_header.h"
+#include "probe/streams/avc_sps.h"
+#include "probe/streams/dts_header.h"
+#include "probe/streams/eac3_header.h"
+#include "probe/streams/hevc_sps.h"
+#include "probe/streams/mpeg_audio_header.h"
 #include "probe/mpeg_ps_packets.h"
-#include "probe/mpeg_video_sequence.h"
-#include "probe/nal_unit.h"
+#include "probe/streams/mpeg_video_sequence.h"
+#include "probe/streams/nal_unit.h"
 
 namespace {
 

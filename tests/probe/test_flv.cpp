@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "probe/amf0_store.h"
-#include "probe/avc_sps.h"
+#include "probe/streams/avc_sps.h"
 #include "probe/io/file_io.h"
 #include "probe/flv_parser.h"
 #include "probe/media_probe.h"

@@ -14,7 +14,7 @@
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/mpeg_audio.h"
-#include "probe/mpeg_audio_header.h"
+#include "probe/streams/mpeg_audio_header.h"
 #include "probe/mpeg_audio_info.h"
 #include "probe/mpeg_audio_vbr.h"
 #include "store/build_media_row.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "probe/ac3_header.h"
+#include "probe/streams/ac3_header.h"
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/mpeg_ps_packets.h"

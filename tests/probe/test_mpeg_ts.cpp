@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "probe/aac_transport.h"
-#include "probe/dts_header.h"
-#include "probe/eac3_header.h"
+#include "probe/streams/aac_transport.h"
+#include "probe/streams/dts_header.h"
+#include "probe/streams/eac3_header.h"
 #include "probe/io/file_io.h"
-#include "probe/hevc_sps.h"
+#include "probe/streams/hevc_sps.h"
 #include "probe/media_probe.h"
 #include "probe/mpeg_ts_packets.h"
 #include "probe/mpeg_ts_parser.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "probe/wave_formats.h"
+#include "probe/streams/wave_formats.h"
 
 namespace {
 

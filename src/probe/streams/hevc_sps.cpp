@@ -1,10 +1,10 @@
-#include "probe/hevc_sps.h"
+#include "probe/streams/hevc_sps.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "probe/io/bit_reader.h"
-#include "probe/nal_unit.h"
+#include "probe/streams/nal_unit.h"
 
 namespace {
 

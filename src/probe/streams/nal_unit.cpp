@@ -1,4 +1,4 @@
-#include "probe/nal_unit.h"
+#include "probe/streams/nal_unit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "probe/mpeg_audio_header.h"
+#include "probe/streams/mpeg_audio_header.h"
 
 #include <cmath>
 

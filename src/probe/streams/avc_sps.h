@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "probe/nal_unit.h"
+#include "probe/streams/nal_unit.h"
 
 struct AvcPictureSize {
     int width = 0;

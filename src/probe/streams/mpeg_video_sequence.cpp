@@ -1,4 +1,4 @@
-#include "probe/mpeg_video_sequence.h"
+#include "probe/streams/mpeg_video_sequence.h"
 
 #include <array>
 

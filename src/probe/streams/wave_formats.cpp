@@ -1,4 +1,4 @@
-#include "probe/wave_formats.h"
+#include "probe/streams/wave_formats.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "probe/ac3_header.h"
+#include "probe/streams/ac3_header.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "probe/avc_sps.h"
+#include "probe/streams/avc_sps.h"
 
 #include <limits>
 #include <vector>
 
 #include "probe/io/bit_reader.h"
-#include "probe/nal_unit.h"
+#include "probe/streams/nal_unit.h"
 
 namespace {
 

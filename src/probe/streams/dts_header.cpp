@@ -1,4 +1,4 @@
-#include "probe/dts_header.h"
+#include "probe/streams/dts_header.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "probe/aac_transport.h"
+#include "probe/streams/aac_transport.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "probe/nal_unit.h"
+#include "probe/streams/nal_unit.h"
 
 // From one sequence parameter set NAL unit (its two header bytes first, emulation prevention
 // bytes still in). Nothing when the set ends or breaks before the picture size, or the size is

@@ -1,4 +1,4 @@
-#include "probe/eac3_header.h"
+#include "probe/streams/eac3_header.h"
 
 #include <array>
 
