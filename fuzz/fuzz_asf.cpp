@@ -1,7 +1,7 @@
 // Fuzzes the ASF reader: both probes, the kind tests and the other queries, from the start and
 // from a position taken from the input.
 #include "fuzz_common.h"
-#include "probe/asf_parser.h"
+#include "probe/containers/asf_parser.h"
 #include "probe/io/file_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

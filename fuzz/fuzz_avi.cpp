@@ -1,6 +1,6 @@
 // Fuzzes the RIFF/AVI reader, which opens its file by path.
 #include "fuzz_common.h"
-#include "probe/avi_parser.h"
+#include "probe/containers/avi_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFile file(data, size, ".avi");

@@ -2,10 +2,10 @@
 // H.264 parameter set and the AMF0 store) directly over the same bytes, so they are reached without
 // first building a valid tag around them.
 #include "fuzz_common.h"
-#include "probe/amf0_store.h"
+#include "probe/containers/amf0_store.h"
 #include "probe/streams/avc_sps.h"
 #include "probe/io/file_io.h"
-#include "probe/flv_parser.h"
+#include "probe/containers/flv_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);

@@ -1,7 +1,7 @@
 // Fuzzes the MPEG audio reader: the frame search in both modes, from the start and from an offset
 // the input chooses, and the one-header describer on the first four bytes.
 #include "fuzz_common.h"
-#include "probe/mpeg_audio.h"
+#include "probe/containers/mpeg_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

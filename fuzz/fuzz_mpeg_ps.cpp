@@ -5,7 +5,7 @@
 
 #include "fuzz_common.h"
 #include "probe/io/file_io.h"
-#include "probe/mpeg_ps_parser.h"
+#include "probe/containers/mpeg_ps_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

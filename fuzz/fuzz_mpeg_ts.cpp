@@ -13,7 +13,7 @@
 #include "probe/streams/eac3_header.h"
 #include "probe/io/file_io.h"
 #include "probe/streams/hevc_sps.h"
-#include "probe/mpeg_ts_parser.h"
+#include "probe/containers/mpeg_ts_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -1,7 +1,7 @@
 // Fuzzes the Ogg Vorbis and OGM readers over the same input.
 #include "fuzz_common.h"
 #include "probe/io/file_io.h"
-#include "probe/ogg_parser.h"
+#include "probe/containers/ogg_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStream stream(data, size);

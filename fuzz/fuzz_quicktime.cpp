@@ -2,7 +2,7 @@
 // offset (an ID3v2 tag length) at which the walk starts.
 #include "fuzz_common.h"
 #include "probe/io/file_io.h"
-#include "probe/quicktime_parser.h"
+#include "probe/containers/quicktime_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -6,17 +6,17 @@
 
 #include "diag/debug_log.h"
 #include "platform/paths.h"
-#include "probe/asf_parser.h"
-#include "probe/avi_parser.h"
+#include "probe/containers/asf_parser.h"
+#include "probe/containers/avi_parser.h"
 #include "probe/io/byte_order.h"
 #include "probe/io/file_io.h"
-#include "probe/flv_parser.h"
-#include "probe/mkv_parser.h"
-#include "probe/mpeg_audio.h"
-#include "probe/mpeg_ps_parser.h"
-#include "probe/mpeg_ts_parser.h"
-#include "probe/ogg_parser.h"
-#include "probe/quicktime_parser.h"
+#include "probe/containers/flv_parser.h"
+#include "probe/containers/mkv_parser.h"
+#include "probe/containers/mpeg_audio.h"
+#include "probe/containers/mpeg_ps_parser.h"
+#include "probe/containers/mpeg_ts_parser.h"
+#include "probe/containers/ogg_parser.h"
+#include "probe/containers/quicktime_parser.h"
 
 namespace {
 

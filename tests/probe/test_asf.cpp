@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "probe/asf_parser.h"
+#include "probe/containers/asf_parser.h"
 #include "probe/io/byte_order.h"
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "probe/avi_parser.h"
-#include "probe/avi_reader.h"
+#include "probe/containers/avi_parser.h"
+#include "probe/containers/avi_reader.h"
 #include "probe/media_probe.h"
 #include "support/test_support.h"
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "probe/amf0_store.h"
+#include "probe/containers/amf0_store.h"
 #include "probe/streams/avc_sps.h"
 #include "probe/io/file_io.h"
-#include "probe/flv_parser.h"
+#include "probe/containers/flv_parser.h"
 #include "probe/media_probe.h"
 #include "support/test_support.h"
 

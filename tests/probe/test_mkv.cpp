@@ -8,8 +8,8 @@
 
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
-#include "probe/mkv_ebml.h"
-#include "probe/mkv_parser.h"
+#include "probe/containers/mkv_ebml.h"
+#include "probe/containers/mkv_parser.h"
 #include "support/test_support.h"
 
 using namespace testing_support;

@@ -9,8 +9,8 @@
 #include "probe/streams/ac3_header.h"
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
-#include "probe/mpeg_ps_packets.h"
-#include "probe/mpeg_ps_parser.h"
+#include "probe/containers/mpeg_ps_packets.h"
+#include "probe/containers/mpeg_ps_parser.h"
 #include "support/test_support.h"
 
 using namespace testing_support;

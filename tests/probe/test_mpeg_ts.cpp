@@ -15,9 +15,9 @@
 #include "probe/io/file_io.h"
 #include "probe/streams/hevc_sps.h"
 #include "probe/media_probe.h"
-#include "probe/mpeg_ts_packets.h"
-#include "probe/mpeg_ts_parser.h"
-#include "probe/mpeg_ts_streams.h"
+#include "probe/containers/mpeg_ts_packets.h"
+#include "probe/containers/mpeg_ts_parser.h"
+#include "probe/containers/mpeg_ts_streams.h"
 #include "support/test_support.h"
 
 using namespace testing_support;

@@ -10,8 +10,8 @@
 
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
-#include "probe/ogg_pages.h"
-#include "probe/ogg_parser.h"
+#include "probe/containers/ogg_pages.h"
+#include "probe/containers/ogg_parser.h"
 #include "support/test_support.h"
 
 using namespace testing_support;

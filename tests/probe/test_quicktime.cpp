@@ -12,8 +12,8 @@
 
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
-#include "probe/quicktime_esds.h"
-#include "probe/quicktime_parser.h"
+#include "probe/containers/quicktime_esds.h"
+#include "probe/containers/quicktime_parser.h"
 #include "support/test_support.h"
 
 using namespace testing_support;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "probe/quicktime_esds.h"
+#include "probe/containers/quicktime_esds.h"
 
 // Decodes the ADTS header at the start of `bytes` (sync 0xFFF, layer 0, a valid rate index and a
 // frame length that covers the header). `frameLength` may be null.

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "probe/io/byte_order.h"
-#include "probe/mpeg_ps_packets.h"
+#include "probe/containers/mpeg_ps_packets.h"
 
 namespace {
 

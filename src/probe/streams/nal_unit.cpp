@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "probe/io/bit_reader.h"
-#include "probe/mpeg_ps_packets.h"
+#include "probe/containers/mpeg_ps_packets.h"
 
 namespace {
 

@@ -1,0 +1,228 @@
+#include "probe/containers/mpeg_ts_streams.h"
+
+#include <array>
+#include <cstdio>
+
+#include "probe/streams/aac_transport.h"
+#include "probe/streams/ac3_header.h"
+#include "probe/streams/avc_sps.h"
+#include "probe/streams/dts_header.h"
+#include "probe/streams/eac3_header.h"
+#include "probe/streams/hevc_sps.h"
+#include "probe/streams/mpeg_audio_header.h"
+#include "probe/containers/mpeg_ps_packets.h"
+#include "probe/streams/mpeg_video_sequence.h"
+#include "probe/streams/nal_unit.h"
+
+namespace {
+
+// Descriptor tags of DVB streams of private data (stream type 6).
+constexpr uint8_t kAc3DescriptorTag = 0x6A;
+constexpr uint8_t kEac3DescriptorTag = 0x7A;
+constexpr uint8_t kDtsDescriptorTag = 0x7B;
+
+constexpr int kAvcSpsType = 7;
+constexpr int kHevcSpsType = 33;
+
+// A frame rate outside this range comes from a broken or hostile parameter set.
+constexpr double kMaxFrameRate = 1000;
+
+// Blu-ray LPCM: a 4-byte header before the samples of each packet.
+constexpr std::array<int, 16> kLpcmChannels = {0, 1, 0, 2, 3, 3, 4, 4, 5, 6, 7, 8, 0, 0, 0, 0};
+constexpr std::array<int, 16> kLpcmRates = {0, 48000, 0, 0, 96000, 192000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<int, 4> kLpcmBits = {0, 16, 20, 24};
+
+TsCodec ClassifyPrivateData(std::span<const uint8_t> descriptors) {
+    if (FindDescriptor(descriptors, kAc3DescriptorTag) || HasRegistration(descriptors, "AC-3")) return TsCodec::kAc3;
+    if (FindDescriptor(descriptors, kEac3DescriptorTag) || HasRegistration(descriptors, "EAC3")) return TsCodec::kEac3;
+    if (FindDescriptor(descriptors, kDtsDescriptorTag) || HasRegistration(descriptors, "DTS1") ||
+        HasRegistration(descriptors, "DTS2") || HasRegistration(descriptors, "DTS3"))
+        return TsCodec::kDts;
+    if (HasRegistration(descriptors, "HEVC")) return TsCodec::kHevc;
+    // Any other descriptor names something this reader does not know (subtitles, teletext, Opus).
+    return descriptors.empty() ? TsCodec::kPrivateAudio : TsCodec::kUnknown;
+}
+
+double SaneFrameRate(double rate) { return rate > 0 && rate <= kMaxFrameRate ? rate : 0; }
+
+std::optional<TsStreamFacts> DescribeMpegVideo(std::span<const uint8_t> data) {
+    const auto at = FindStartCode(data, 0, kSequenceHeaderCode, 8);
+    if (!at) return std::nullopt;
+    const SequenceHeader header = DecodeSequenceHeader(data, *at);
+    TsStreamFacts facts;
+    facts.codec = header.mpeg2 ? "MPEG-2" : "MPEG-1";
+    facts.width = header.width;
+    facts.height = header.height;
+    facts.frameRate = MpegVideoFrameRate(header.frameRateCode);
+    return facts;
+}
+
+// The picture size and frame rate of the first parameter set of `type` that reads.
+std::optional<TsStreamFacts> DescribeParameterSet(std::span<const uint8_t> data, NalSyntax syntax, int type,
+                                                  const char* codec,
+                                                  std::optional<SequenceFacts> (*read)(std::span<const uint8_t>)) {
+    for (auto at = FindNalUnit(data, 0, syntax, type); at; at = FindNalUnit(data, *at, syntax, type)) {
+        if (const auto sps = read(NalUnitAt(data, *at))) {
+            TsStreamFacts facts;
+            facts.codec = codec;
+            facts.width = sps->width;
+            facts.height = sps->height;
+            facts.frameRate = SaneFrameRate(sps->frameRate);
+            return facts;
+        }
+    }
+    return std::nullopt;
+}
+
+TsStreamFacts AudioFacts(const char* codec, int sampleRate, int kbps, int channels) {
+    TsStreamFacts facts;
+    facts.codec = codec;
+    facts.sampleRate = sampleRate;
+    facts.kbps = kbps;
+    facts.channels = channels;
+    return facts;
+}
+
+// The first MPEG audio frame header that a header of the same stream follows at the frame's end
+// (or that the data ends with); named as the program stream reader names it, V1.0L2 and the like.
+std::optional<TsStreamFacts> DescribeMpegAudio(std::span<const uint8_t> data) {
+    for (std::size_t i = 0; i + 4 <= data.size(); ++i) {
+        if (data[i] != 0xFF) continue;
+        MpegFrameShape shape;
+        if (!DecodeMpegFrameShape(data.subspan(i).first<4>(), shape) || shape.frameLength <= 0) continue;
+        const std::size_t next = i + static_cast<std::size_t>(shape.frameLength);
+        MpegFrameShape following;
+        if (next + 4 <= data.size() &&
+            (!DecodeMpegFrameShape(data.subspan(next).first<4>(), following) || !shape.SameStream(following)))
+            continue;
+        if (next + 4 > data.size() && next != data.size()) continue;
+        char name[40];
+        std::snprintf(name, sizeof name, "V%d.%dL%d", shape.versionTenths / 10, shape.versionTenths % 10, shape.layer);
+        const int channels = shape.channelMode == 3 ? 1 : 2;
+        return AudioFacts(name, shape.sampleRate, shape.bitRate / 1000, channels);
+    }
+    return std::nullopt;
+}
+
+std::optional<TsStreamFacts> DescribeAac(std::span<const uint8_t> data, bool latm) {
+    AacAudioConfig config;
+    if (latm ? !FindLatmConfig(data, &config) : FindAdtsFrame(data, &config) < 0) return std::nullopt;
+    return AudioFacts("AAC", config.sampleRate, 0, config.channels);
+}
+
+std::optional<TsStreamFacts> DescribeAc3(std::span<const uint8_t> data) {
+    Ac3FrameInfo info;
+    if (FindAc3Frame(data, &info) < 0) return std::nullopt;
+    return AudioFacts("AC3", info.sampleRate, info.bitRateKbps, info.channels);
+}
+
+std::optional<TsStreamFacts> DescribeEac3(std::span<const uint8_t> data) {
+    for (std::size_t i = 0; i + 1 < data.size(); ++i) {
+        Eac3FrameInfo info;
+        if (data[i] == 0x0B && DecodeEac3Header(data.subspan(i), &info))
+            return AudioFacts("EAC3", info.sampleRate, info.bitRateKbps, info.channels);
+    }
+    return std::nullopt;
+}
+
+std::optional<TsStreamFacts> DescribeDts(std::span<const uint8_t> data) {
+    for (std::size_t i = 0; i + 4 <= data.size(); ++i) {
+        DtsFrameInfo info;
+        if (data[i] == 0x7F && DecodeDtsHeader(data.subspan(i), &info))
+            return AudioFacts("DTS", info.sampleRate, info.bitRateKbps, info.channels);
+    }
+    return std::nullopt;
+}
+
+// The header at the start of each packet's data: data size (16 bits), channel assignment (4),
+// sampling frequency (4), bits per sample (2), start flag and reserved bits (6).
+std::optional<TsStreamFacts> DescribeLpcm(std::span<const uint8_t> data) {
+    if (data.size() < 4) return std::nullopt;
+    const int channels = kLpcmChannels[data[2] >> 4];
+    const int rate = kLpcmRates[data[2] & 0x0F];
+    const int bits = kLpcmBits[data[3] >> 6];
+    if (channels == 0 || rate == 0 || bits == 0) return std::nullopt;
+    // The samples are stored in pairs of channels, and 20-bit ones in 24 bits: that is the rate
+    // the stream carries.
+    const int storedChannels = (channels + 1) / 2 * 2;
+    const int storedBits = bits == 16 ? 16 : 24;
+    return AudioFacts("PCM", rate, rate / 1000 * storedChannels * storedBits, channels);
+}
+
+// Private data with no descriptor: ffmpeg's M2TS writer leaves AAC so. Only a frame header right
+// at the start of the first packet's data counts.
+std::optional<TsStreamFacts> DescribePrivateAudio(std::span<const uint8_t> data) {
+    Ac3FrameInfo ac3;
+    if (DecodeAc3Header(data, &ac3)) return AudioFacts("AC3", ac3.sampleRate, ac3.bitRateKbps, ac3.channels);
+    Eac3FrameInfo eac3;
+    if (DecodeEac3Header(data, &eac3)) return AudioFacts("EAC3", eac3.sampleRate, eac3.bitRateKbps, eac3.channels);
+    DtsFrameInfo dts;
+    if (DecodeDtsHeader(data, &dts)) return AudioFacts("DTS", dts.sampleRate, dts.bitRateKbps, dts.channels);
+    AacAudioConfig aac;
+    if (FindAdtsFrame(data, &aac) == 0) return AudioFacts("AAC", aac.sampleRate, 0, aac.channels);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsVideoCodec(TsCodec codec) {
+    return codec == TsCodec::kMpegVideo || codec == TsCodec::kH264 || codec == TsCodec::kHevc;
+}
+
+bool IsAudioCodec(TsCodec codec) { return codec != TsCodec::kUnknown && !IsVideoCodec(codec); }
+
+TsCodec ClassifyStream(const TsElementaryStream& stream, bool bluray) {
+    switch (stream.streamType) {
+        case 0x01: case 0x02: return TsCodec::kMpegVideo;
+        case 0x1B: return TsCodec::kH264;
+        case 0x24: return TsCodec::kHevc;
+        case 0x03: case 0x04: return TsCodec::kMpegAudio;
+        case 0x0F: return TsCodec::kAacAdts;
+        case 0x11: return TsCodec::kAacLatm;
+        case 0x81: return TsCodec::kAc3;
+        case 0x87: return TsCodec::kEac3;
+        case 0x82: case 0x8A: return TsCodec::kDts;
+        case 0x06: return ClassifyPrivateData(stream.descriptors);
+        default: break;
+    }
+    if (!bluray) return TsCodec::kUnknown;
+    switch (stream.streamType) {
+        case 0x80: return TsCodec::kLpcm;
+        case 0x84: case 0xA1: return TsCodec::kEac3;
+        case 0x85: case 0x86: case 0xA2: return TsCodec::kDts;  // DTS-HD streams open with a DTS core
+        default: return TsCodec::kUnknown;
+    }
+}
+
+std::optional<TsStreamFacts> DescribeStream(TsCodec codec, std::span<const uint8_t> data) {
+    switch (codec) {
+        case TsCodec::kMpegVideo: return DescribeMpegVideo(data);
+        case TsCodec::kH264: return DescribeParameterSet(data, NalSyntax::kAvc, kAvcSpsType, "H.264", ReadAvcSps);
+        case TsCodec::kHevc: return DescribeParameterSet(data, NalSyntax::kHevc, kHevcSpsType, "H.265", ReadHevcSps);
+        case TsCodec::kMpegAudio: return DescribeMpegAudio(data);
+        case TsCodec::kAacAdts: return DescribeAac(data, false);
+        case TsCodec::kAacLatm: return DescribeAac(data, true);
+        case TsCodec::kAc3: return DescribeAc3(data);
+        case TsCodec::kEac3: return DescribeEac3(data);
+        case TsCodec::kDts: return DescribeDts(data);
+        case TsCodec::kLpcm: return DescribeLpcm(data);
+        case TsCodec::kPrivateAudio: return DescribePrivateAudio(data);
+        case TsCodec::kUnknown: break;
+    }
+    return std::nullopt;
+}
+
+std::string CodecNameWithoutHeader(TsCodec codec, uint8_t streamType) {
+    switch (codec) {
+        case TsCodec::kMpegVideo: return streamType == 0x01 ? "MPEG-1" : "MPEG-2";
+        case TsCodec::kH264: return "H.264";
+        case TsCodec::kHevc: return "H.265";
+        case TsCodec::kAacAdts: case TsCodec::kAacLatm: return "AAC";
+        case TsCodec::kAc3: return "AC3";
+        case TsCodec::kEac3: return "EAC3";
+        case TsCodec::kDts: return "DTS";
+        case TsCodec::kLpcm: return "PCM";
+        case TsCodec::kMpegAudio: case TsCodec::kPrivateAudio: case TsCodec::kUnknown: break;
+    }
+    return {};
+}
