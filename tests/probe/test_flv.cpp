@@ -12,6 +12,7 @@
 
 #include "probe/containers/amf0_store.h"
 #include "probe/streams/avc_sps.h"
+#include "platform/file_status.h"
 #include "probe/io/file_io.h"
 #include "probe/containers/flv_parser.h"
 #include "probe/media_probe.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "probe/io/byte_order.h"
+#include "platform/file_status.h"
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/io/text_helpers.h"

@@ -11,7 +11,7 @@
 
 #include "diag/debug_log.h"
 #include "probe/io/byte_order.h"
-#include "probe/io/file_io.h"
+#include "platform/file_status.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_status.h"
 #include "probe/io/file_io.h"
 #include "support/test_support.h"
 
