@@ -8,7 +8,7 @@
 #include "diag/debug_log.h"
 #include "index/refresh_rule.h"
 #include "platform/paths.h"
-#include "probe/io/file_io.h"
+#include "platform/file_status.h"
 #include "store/build_media_row.h"
 #include "store/row_path_index.h"
 #include "store/sect_info.h"

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "platform/file_status.h"
 #include "probe/io/file_io.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "diag/debug_log.h"
 #include "platform/paths.h"
+#include "platform/file_status.h"
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 

@@ -1,7 +1,7 @@
 #include "update/update_list.h"
 
 #include "probe/io/byte_order.h"
-#include "probe/io/file_io.h"
+#include "platform/file_status.h"
 #include "update/update_frame.h"
 
 #include <filesystem>
