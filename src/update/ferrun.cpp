@@ -1,5 +1,6 @@
 #include "update/ferrun.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "diag/debug_log.h"
@@ -13,6 +14,24 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 void FerrunCore::Error(int32_t code) { Notify(kUpdateErrorNotice, kUpdateErrorCode, code); }
+
+void FerrunCore::Fail(int32_t code, const char* format, ...) {
+    char text[1024] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    warnings.Flush();
+    DebugLog(logName1, "%s", text);
+    failed = 1;
+    if (code != 0) Error(code);
+}
+
+void FerrunCore::SetState(int value) {
+    int now = state.load();
+    while (now != CFerrun::kStateError && !state.compare_exchange_weak(now, value)) {
+    }
+}
 
 CFerrun::CFerrun() : m_core(std::make_shared<FerrunCore>()) {
     RelocateLogName(m_core->logName1, sizeof m_core->logName1);
@@ -40,6 +59,8 @@ void CFerrun::SetOwner(IUpdateOwner* owner) { m_core->socket.SetOwner(owner); }
 
 void CFerrun::SetFolders(const UpdateFolderTable& folders) { m_core->folders = folders; }
 
+void CFerrun::SetPublicKey(const UpdatePublicKey& key) { m_core->publicKey = key; }
+
 void CFerrun::SetLogNames(const char* first, const char* second) {
     std::snprintf(m_core->logName1, sizeof m_core->logName1, "%s", first ? first : "");
     std::snprintf(m_core->logName2, sizeof m_core->logName2, "%s", second ? second : "");
@@ -65,7 +86,9 @@ int CFerrun::iStartUpdate(const char* package, int download) {
         return kStartBadRequest;
 
     c.download = download;
+    c.package = package;
     c.stop = 0;
+    c.failed = 0;
     c.workerRunning = 0;
     c.state = kStateIdle;
     m_workerDone = std::make_shared<std::atomic<bool>>(false);
@@ -91,6 +114,8 @@ bool CFerrun::bIsFinished() const { return m_core->socket.bHasEnded(); }
 
 bool CFerrun::bWorkerEnded() const { return !m_workerDone || m_workerDone->load(); }
 
+bool CFerrun::bFailed() const { return m_core->failed != 0; }
+
 void CFerrun::Stop() {
     FerrunCore& c = *m_core;
     c.stop = 1;
@@ -106,14 +131,10 @@ void CFerrun::Stop() {
         c.socket.DispatchPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (m_workerDone->load()) {
-        m_worker.join();
-    } else {
-        // Threads are never killed: the worker is left to finish on its own, telling nobody.
-        DebugLog(c.logName2, "TerminateThread(m_hEvent4Dist)");
-        c.socket.SetOwner(nullptr);
-        m_worker.detach();
-    }
+    // Threads are never killed, nor left behind: the worker looks at the stop flag between
+    // blocks and between files, so the join below is short even when the wait ran out.
+    if (!m_workerDone->load()) DebugLog(c.logName2, "TerminateThread(m_hEvent4Dist)");
+    m_worker.join();
 }
 
 int64_t CFerrun::llBytesExpected() const { return m_core->bytesExpected; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "update/archive_unpack.h"
 #include "update/orv_socket.h"
 #include "update/update_paths.h"
+#include "update/update_signature.h"
 
 class IUpdateOwner;
 struct FerrunCore;
@@ -22,8 +24,21 @@ struct FerrunLimits {
     OrvSocketLimits socket;
     std::chrono::milliseconds workerStart{1000};  // wait for the worker to report that it runs
     std::chrono::milliseconds stopPause{500};     // pause after stopping the TCP client's threads
-    std::chrono::milliseconds workerStop{3000};   // then wait this long for the worker
+    std::chrono::milliseconds workerStop{3000};   // then wait this long for the worker (it is joined)
     ArchiveLimits archive;
+    // A server cannot hold a run: the list exchange (and, without downloading, the whole check)
+    // ends within `listExchange`; no block that advances the protocol for `progressIdle` ends
+    // it; so does a download slower than `minBytesPerSecond` over any `rateWindow`, and more
+    // than `maxUselessBlocks` blocks that do nothing (unknown tags, empty or malformed ones).
+    std::chrono::milliseconds listExchange{30000};
+    std::chrono::milliseconds progressIdle{30000};
+    int64_t minBytesPerSecond = 4096;
+    std::chrono::milliseconds rateWindow{30000};
+    int maxUselessBlocks = 32;
+    // The needed files of one package together, whatever the list says.
+    uint64_t maxPackageBytes = 2ull << 30;
+    // Free bytes of the file system holding a folder; null: asked of the file system.
+    std::function<int64_t(const std::string& folder)> freeSpace;
 };
 
 class CFerrun {
@@ -52,6 +67,9 @@ public:
     void SetLimits(const FerrunLimits& limits);
     void SetOwner(IUpdateOwner* owner);
     void SetFolders(const UpdateFolderTable& folders);
+    // The key the package's signed list must verify with; all zeros (the default): none, and
+    // nothing is installed.
+    void SetPublicKey(const UpdatePublicKey& key);
     // Replaces the two log names (as given, not relocated); null or "" is silent.
     void SetLogNames(const char* first, const char* second);
     const char* FirstLogName() const;
@@ -69,8 +87,12 @@ public:
     bool bIsFinished() const;
     // The worker has ended (every message it took was handled).
     bool bWorkerEnded() const;
+    // The run failed (a file not installed, a time limit, a refused list or signature, a server
+    // that ended early or repeated a file); nothing further is installed and the state stays.
+    bool bFailed() const;
 
-    // Sets the stop flag, stops the TCP client's threads, waits for the worker (bounded).
+    // Sets the stop flag, stops the TCP client's threads and joins the worker, which sees the
+    // flag between blocks and between files.
     void Stop();
 
     // Bytes of the needed files, and of them received so far.

@@ -1,4 +1,5 @@
 // Receiving a file's pieces into its ".bnu" file and installing it once complete.
+#include <algorithm>
 #include <filesystem>
 
 #include "diag/debug_log.h"
@@ -22,14 +23,14 @@ bool InstallUnpacked(FerrunCore& c, const std::string& from, const std::vector<s
                      const std::string& toFolder) {
     bool all = true;
     for (const std::string& rel : files) {
+        if (c.stop) return false;
         const std::string source = JoinPath(from, rel);
         const std::string target = JoinPath(toFolder, rel);
         if (CrossesLink(toFolder, target)) {
             DebugLog(c.logName1, "Dist - Refused Archive Entry(linked folder):%s", rel.c_str());
             continue;
         }
-        std::error_code ec;
-        std::filesystem::create_directories(FolderOf(target), ec);
+        c.madeFolders.Make(FolderOf(target));
         if (HasExtension(target, ".exe")) EndRunningProgram(target);
         if (InstallCopy(source, target)) {
             if (IsSelfRegisteringComponent(target)) RegisterComponent(target, c.logName1);
@@ -72,18 +73,25 @@ bool FinishFile(FerrunCore& c) {
     const bool flushed = CloseFlushed(c.tempFile);
     c.tempFile = nullptr;
     c.tempIndex = -1;
+    const Sha256Digest hash = c.tempHash->Finish();
+    c.tempHash.reset();
     std::error_code ec;
     if (!flushed) {
         std::filesystem::remove(temp, ec);
-        c.Error(kUpdateErrWriteTemp);
+        c.Fail(kUpdateErrWriteTemp, "Dist - Write Failed:%s", temp.c_str());
         return false;
     }
     // A file shorter than listed is never put in place.
     if (c.tempWritten != e.iSize) {
-        DebugLog(c.logName1, "Dist - Size Mismatch:%llu of %u %s", static_cast<unsigned long long>(c.tempWritten),
-                 e.iSize, e.sFullPath.c_str());
         std::filesystem::remove(temp, ec);
-        c.Error(kUpdateErrInstall);
+        c.Fail(kUpdateErrInstall, "Dist - Size Mismatch:%llu of %u %s", static_cast<unsigned long long>(c.tempWritten),
+               e.iSize, e.sFullPath.c_str());
+        return false;
+    }
+    // Nor is one that is not the file the release signed.
+    if (hash != c.signedHash[static_cast<std::size_t>(&e - c.entries.data())]) {
+        std::filesystem::remove(temp, ec);
+        c.Fail(kUpdateErrInstall, "Dist - Hash Mismatch:%s is not the signed file; not installed", e.sFullPath.c_str());
         return false;
     }
     const std::string& target = e.sFullPath;
@@ -97,7 +105,7 @@ bool FinishFile(FerrunCore& c) {
         }
         std::filesystem::remove(temp, ec);
         if (!registeredAside) {
-            c.Error(kUpdateErrInstall);
+            c.Fail(kUpdateErrInstall, "Dist - Not Installed:%s", target.c_str());
             return false;
         }
         ++c.filesInstalled;
@@ -107,9 +115,8 @@ bool FinishFile(FerrunCore& c) {
     const bool zip = HasExtension(target, ".zip");
     const bool cab = HasExtension(target, ".cab");
     if ((zip || cab) && !UnpackArchive(c, target, cab)) {
-        DebugLog(c.logName1, "Dist - Unpack Failed:%s", target.c_str());
         if (cab) std::filesystem::remove(target, ec);
-        c.Error(kUpdateErrInstall);
+        c.Fail(kUpdateErrInstall, "Dist - Unpack Failed:%s", target.c_str());
         return false;
     }
     if (cab)
@@ -118,6 +125,56 @@ bool FinishFile(FerrunCore& c) {
         SetModifiedTime(target, e.tModified);  // so the next comparison finds it current
     ++c.filesInstalled;
     return true;
+}
+
+// Every entry of the list must be in the signed list as it was sent: same action, folder, name
+// and size. The signed hashes are kept for the files as they arrive.
+bool MatchSignedList(FerrunCore& c, const std::vector<SignedFile>& signedFiles) {
+    c.signedHash.assign(c.entries.size(), Sha256Digest{});
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        if (static_cast<int>(i) == c.sigIndex) continue;
+        const UpdateFileEntry& e = c.entries[i];
+        const auto found = std::find_if(signedFiles.begin(), signedFiles.end(), [&e](const SignedFile& f) {
+            return f.cAction == e.cAction && f.cFolderKey == e.cFolderKey && f.sSubFolder == e.sSubFolder &&
+                   f.sName == e.sName && f.iSize == e.iSize;
+        });
+        if (found == signedFiles.end()) {
+            c.Fail(kUpdateErrInstall, "Dist - Signature Refused(entry not signed:%c %c %s|%s); nothing installed", e.cAction,
+                   e.cFolderKey, EscapeForLog(e.sSubFolder).c_str(), EscapeForLog(e.sName).c_str());
+            return false;
+        }
+        c.signedHash[i] = found->hash;
+    }
+    return true;
+}
+
+// A piece of "update.sig", kept in memory; once whole it is verified, and only then does the
+// run install anything.
+BlockOutcome ReceiveSignature(FerrunCore& c, bool more, std::span<const uint8_t> data) {
+    const UpdateFileEntry& e = c.entries[static_cast<std::size_t>(c.sigIndex)];
+    if (c.sigData.size() + data.size() > e.iSize) {
+        c.Fail(kUpdateErrInstall, "Dist - Signature Refused(longer than listed); nothing installed");
+        return BlockOutcome::kEnd;
+    }
+    c.sigData.insert(c.sigData.end(), data.begin(), data.end());
+    c.rate.Add(static_cast<int64_t>(data.size()));
+    c.SetState(CFerrun::kStateUpdating);
+    if (more) return data.empty() ? BlockOutcome::kUseless : BlockOutcome::kAdvanced;
+    std::vector<SignedFile> signedFiles;
+    const SignatureCheck check =
+        c.sigData.size() != e.iSize ? SignatureCheck::kBadSignature : VerifySignedList(c.sigData, c.publicKey, c.package, &signedFiles);
+    c.sigData.clear();
+    c.sigData.shrink_to_fit();
+    if (check != SignatureCheck::kOk) {
+        c.Fail(kUpdateErrInstall, "Dist - Signature Refused(%s); nothing installed", SignatureCheckText(check));
+        return BlockOutcome::kEnd;
+    }
+    if (!MatchSignedList(c, signedFiles)) return BlockOutcome::kEnd;
+    c.signatureOk = true;
+    c.done[static_cast<std::size_t>(c.sigIndex)] = 1;
+    ++c.filesInstalled;
+    DebugLog(c.logName1, "Dist - Signature Verified:%s", c.package.c_str());
+    return BlockOutcome::kAdvanced;
 }
 
 }  // namespace
@@ -132,42 +189,59 @@ void AbandonTempFile(FerrunCore& c) {
     DebugLog(c.logName1, "Dist - Incomplete File Removed:%s", c.tempPath.c_str());
 }
 
-bool HandleFilePiece(FerrunCore& c, const UpdateFrame& frame) {
+BlockOutcome HandleFilePiece(FerrunCore& c, const UpdateFrame& frame) {
     ByteReader r(frame.payload);
     const uint8_t more = r.u8();
     const uint16_t index = r.le16();
     if (!r.good() || index >= c.entries.size() || !c.entries[index].bNeeded) {
-        DebugLog(c.logName1, "Dist - Exception Processed(Length or Header):%ld or %s...", static_cast<long>(frame.length),
-                 "_PFSAVE:");
-        return false;
+        c.warnings.Warn("Dist - Exception Processed(Length or Header):" + std::to_string(frame.length) + " or _PFSAVE:...");
+        return BlockOutcome::kUseless;
     }
     const auto data = frame.payload.subspan(3);
     UpdateFileEntry& e = c.entries[index];
-    if (c.tempFile && c.tempIndex != index) AbandonTempFile(c);  // the server moved on mid-file
+    if (c.done[index]) {
+        c.Fail(kUpdateErrInstall, "Dist - Repeated File:%s; the run is not complete",
+               static_cast<int>(index) == c.sigIndex ? "update.sig" : e.sFullPath.c_str());
+        return BlockOutcome::kEnd;
+    }
+    if (static_cast<int>(index) == c.sigIndex) return ReceiveSignature(c, more != 0, data);
+    if (!c.signatureOk) {
+        c.Fail(kUpdateErrInstall, "Dist - Signature Refused(a file came before it); nothing installed");
+        return BlockOutcome::kEnd;
+    }
+    if (c.tempFile && c.tempIndex != index) {
+        c.Fail(kUpdateErrInstall, "Dist - File Interrupted:%s", c.entries[static_cast<std::size_t>(c.tempIndex)].sFullPath.c_str());
+        return BlockOutcome::kEnd;
+    }
     if (!c.tempFile) {
         c.tempPath = e.sFullPath + ".bnu";
+        c.madeFolders.Make(FolderOf(e.sFullPath));
         c.tempFile = CreateFreshFile(c.tempPath);
         if (!c.tempFile) {
             DebugLog("debug.log", "File Open Error for Writing : %s", c.tempPath.c_str());
-            c.Error(kUpdateErrCreateTemp);
-            return true;
+            c.Fail(kUpdateErrCreateTemp, "Dist - Not Installed:%s", e.sFullPath.c_str());
+            return BlockOutcome::kEnd;
         }
         c.tempIndex = index;
         c.tempWritten = 0;
-        c.state = CFerrun::kStateUpdating;
+        c.tempHash = std::make_unique<Sha256>();
+        c.SetState(CFerrun::kStateUpdating);
         c.Notify(kUpdateProgressNotice, kUpdateFileNotice, 11);
     }
     // More data than the list announced is refused before it is written.
     const bool fits = c.tempWritten + data.size() <= e.iSize;
     if (!fits || (!data.empty() && std::fwrite(data.data(), 1, data.size(), c.tempFile) != data.size())) {
-        if (!fits) DebugLog(c.logName1, "Dist - File Longer Than Listed:%s", e.sFullPath.c_str());
         AbandonTempFile(c);
-        c.Error(kUpdateErrWriteTemp);
-        return true;
+        c.Fail(kUpdateErrWriteTemp, fits ? "Dist - Write Failed:%s" : "Dist - File Longer Than Listed:%s", e.sFullPath.c_str());
+        return BlockOutcome::kEnd;
     }
+    c.tempHash->Add(data);
     c.tempWritten += data.size();
     c.bytesReceived += static_cast<int64_t>(data.size());
+    c.rate.Add(static_cast<int64_t>(data.size()));
     Percent(c);
-    if (more != 0) return false;
-    return !FinishFile(c);
+    if (more != 0) return data.empty() ? BlockOutcome::kUseless : BlockOutcome::kAdvanced;
+    if (!FinishFile(c)) return BlockOutcome::kEnd;
+    c.done[index] = 1;
+    return BlockOutcome::kAdvanced;
 }

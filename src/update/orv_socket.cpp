@@ -333,28 +333,18 @@ void COrvSocket::StopThreads() {
         std::lock_guard<std::mutex> lock(c.sendCallLock);
         ShutdownSocket(c.sock.load());
     }
-    // Joins a thread that ends within the limit; one that does not is left to end on its own.
+    // Both threads look at the exit state at least every 100 ms, so they are always joined; one
+    // that overran its wait is still reported with the line of a forced end.
     const auto finish = [&c](std::thread& thread, const std::shared_ptr<std::atomic<bool>>& done, const char* name) {
-        if (!thread.joinable()) return true;
-        if (WaitDone(*done, c.limits.threadStop)) {
-            thread.join();
-            return true;
-        }
-        DebugLogEx("ORVSOCK::", "debug.log", "TerminateThread(m_zThEvent.%s)", name);
-        thread.detach();
-        return false;
+        if (!thread.joinable()) return;
+        if (!WaitDone(*done, c.limits.threadStop)) DebugLogEx("ORVSOCK::", "debug.log", "TerminateThread(m_zThEvent.%s)", name);
+        thread.join();
     };
-    const bool sendEnded = finish(m_sendThread, m_sendDone, "h_send");
-    const bool recvEnded = finish(m_recvThread, m_recvDone, "h_recv");
-    const bool leftBehind = !sendEnded || !recvEnded;
-    if (leftBehind) {
-        // A thread left behind keeps the shared state alive and closes the socket itself when it
-        // ends; until then it tells nobody, and this client cannot connect again.
-        std::lock_guard<std::mutex> lock(c.ownerLock);
-        c.owner = nullptr;
-    } else {
-        c.CloseSocketNow();
-        c.exitState = 2;
+    finish(m_sendThread, m_sendDone, "h_send");
+    finish(m_recvThread, m_recvDone, "h_recv");
+    c.CloseSocketNow();
+    c.exitState = 2;
+    {
         std::lock_guard<std::mutex> lock(c.sendQueueLock);
         for (auto& b : c.sendQueue) b.reset();
     }

@@ -20,8 +20,8 @@ struct OrvSocketCore;
 struct OrvSocketLimits {
     std::chrono::milliseconds connect{3000};  // 0 or less: a plain blocking connect
     std::chrono::milliseconds send{3000};     // one block may wait this long for room to send
-    // No byte from the server for this long ends the connection (-14), so a stalled server
-    // cannot hold the client forever; 0 or less: no limit.
+    // No whole block from the server for this long ends the connection (-14), so a stalled or
+    // trickling server cannot hold the client forever; 0 or less: no limit.
     std::chrono::milliseconds receiveIdle{30000};
     std::chrono::milliseconds threadStop{5000};  // wait for each thread when stopping
     std::chrono::milliseconds settle{500};       // pause after both threads started

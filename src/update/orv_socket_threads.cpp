@@ -162,8 +162,9 @@ void OrvReceiveLoop(std::shared_ptr<OrvSocketCore> core) {
             break;
         }
         filled += static_cast<std::size_t>(n);
-        lastData = Clock::now();
         if (filled < blockSize) continue;
+        // Only whole blocks count as activity: a server that trickles bytes cannot hold the client.
+        lastData = Clock::now();
 
         // A whole block: wait for room in the queue instead of growing memory.
         for (;;) {

@@ -1,5 +1,6 @@
 #include "update/update_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -37,10 +38,9 @@ bool Open(CFerrun& client, const UpdateRunSetup& setup, IUpdateOwner* owner, con
     client.SetOwner(owner);
     if (client.iSetSize(kUpdateSendBlock, kUpdateRecvBlock, kUpdateSendSlots, kUpdateRecvSlots) != 1) return false;
     UpdateFolderTable folders = setup.folders;
-    folders.main = mainFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(mainFolder, ec);
+    folders.main = mainFolder;  // made only when a file is written into it
     client.SetFolders(folders);
+    client.SetPublicKey(setup.publicKey);
     return client.iConnect(setup.server.c_str(), setup.port, 0) == 1 && client.bIsConnected();
 }
 
@@ -50,10 +50,10 @@ bool AwaitState(const CFerrun& client, int wanted, Clock::time_point deadline, I
                 const char* lateText) {
     for (;;) {
         const int state = client.iGetState();
+        if (client.bFailed() || state < 0) return false;
         if (state >= wanted) return true;
-        if (state < 0) return false;
         // The worker sets its last state before it ends, so a state read after the end is final.
-        if (!client.bIsConnected() && client.bWorkerEnded()) return client.iGetState() >= wanted;
+        if (!client.bIsConnected() && client.bWorkerEnded()) return !client.bFailed() && client.iGetState() >= wanted;
         if (Clock::now() > deadline) {
             DebugLog(kLog, "%s", lateText);
             return false;
@@ -90,6 +90,7 @@ UpdateRunSetup DefaultUpdateRunSetup(const std::string& programPath) {
     UpdateRunSetup s;
     s.server = UpdateServerAddress();
     s.port = UpdateServerPort();
+    s.publicKey = UpdateSigningKey();
     s.programPath = programPath;
     s.folders.programFiles = SpecialFolder(CSIDL_PROGRAM_FILES, "C:\\Program Files");
     char path[MAX_PATH] = {};
@@ -123,6 +124,7 @@ UpdateRunSetup DefaultUpdateRunSetup(const std::string& programPath) {
     UpdateRunSetup s;
     s.server = UpdateServerAddress();
     s.port = UpdateServerPort();
+    s.publicKey = UpdateSigningKey();
     s.programPath = programPath;
     s.folders.programFiles = UpdateInstallPrefix();
     s.folders.system = JoinPath(UpdateInstallPrefix(), "lib");
@@ -136,6 +138,12 @@ UpdateRunSetup DefaultUpdateRunSetup(const std::string& programPath) {
 }
 
 bool StartDetachedProgram(const std::string& program, const std::string& commandLine) {
+    // A file arrives without the right to run it; the update module's signed file gets it here.
+    std::error_code ec;
+    std::filesystem::permissions(program,
+                                 std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add, ec);
     std::string path = program, arg = commandLine;
     char* argv[] = {path.data(), arg.data(), nullptr};
     pid_t pid;
@@ -153,6 +161,10 @@ std::string ModuleCommandLine(const std::string& server, int port, const std::st
 int iUpdatePack(const UpdateRunSetup& setup, IUpdateOwner* owner, IUserPrompt* prompt) {
     if (setup.server.empty() || setup.port <= 0 || setup.port > 65535) {
         DebugLog(kLog, "Update check skipped: this build names no update server");
+        return kUpdateSkipped;
+    }
+    if (std::all_of(setup.publicKey.begin(), setup.publicKey.end(), [](uint8_t b) { return b == 0; })) {
+        DebugLog(kLog, "Update check skipped: this build names no update signing key, so no update could be installed");
         return kUpdateSkipped;
     }
     // Files installed by the system's package manager are that manager's to replace.
@@ -175,8 +187,8 @@ int iUpdatePack(const UpdateRunSetup& setup, IUpdateOwner* owner, IUserPrompt* p
     if (!AwaitState(main, CFerrun::kStateUpdating, deadline, owner, "Update check ended: no answer within the time limit"))
         return kUpdateFailed;
     if (main.iGetState() > CFerrun::kStateUpdating) return kUpdateNothingToDo;
-    while (main.bIsConnected() && Clock::now() < deadline) Pause(owner, 50);
     main.Stop();
+    if (setup.checkOnly) return kUpdateAvailable;
 
     CFerrun module;
     if (!Open(module, setup, owner, ModulePackageFolder(programFiles))) return kUpdateFailed;
@@ -203,7 +215,7 @@ WeeklyCheckOutcome RunWeeklyUpdateCheck(uint32_t programRebirth, std::time_t now
     out.bRan = true;
     out.iResult = iUpdatePack(setup, owner, prompt);
     DebugLog(kLog, "iUpdatePack:%d", out.iResult);
-    if (out.iResult == kUpdateModuleStarted || out.iResult == kUpdateNothingToDo) {
+    if (out.iResult == kUpdateModuleStarted || out.iResult == kUpdateNothingToDo || out.iResult == kUpdateFailed) {
         out.bWriteRebirth = true;
         out.tNewRebirth = static_cast<uint32_t>(now64);
     }

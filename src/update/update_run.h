@@ -14,7 +14,9 @@
 // DispatchPending (QCoreApplication::processEvents), which the check calls between its polls.
 // `prompt` shows the two messages of the check: the reinstall message after result 0 and
 // "Invalid Program Path!!" (PromptIcon::kStop). Both may be null. The call blocks for the whole
-// check (at most UpdateRunSetup::wholeRun). The check writes "tzLastUpdate:%d,%d" and
+// check: the main package's check ends within FerrunLimits::listExchange (30 s) whatever the
+// server does, the update module's download when it slows below FerrunLimits::minBytesPerSecond,
+// and the whole run within UpdateRunSetup::wholeRun. The check writes "tzLastUpdate:%d,%d" and
 // "iUpdatePack:%d" to "debug.log" itself.
 #pragma once
 
@@ -35,7 +37,8 @@ inline constexpr int kUpdateModuleStarted = 1;  // the update module runs; the p
 inline constexpr int kUpdateFailed = 0;         // the user is told to reinstall
 inline constexpr int kUpdateInvalidPath = -1;   // the program is not where it is installed
 inline constexpr int kUpdateNothingToDo = -2;   // every file is current
-inline constexpr int kUpdateSkipped = -3;       // no server in this build, or the program's folder is not the user's to write
+inline constexpr int kUpdateSkipped = -3;       // no server or key in this build, or the program's folder is not the user's to write
+inline constexpr int kUpdateAvailable = 2;      // a check alone (UpdateRunSetup::checkOnly) found a file that differs
 
 // Seconds after the last check before the next one.
 inline constexpr int64_t kUpdateCheckInterval = 604800;
@@ -49,6 +52,10 @@ struct UpdateRunSetup {
     // "P", "S", "T" and "K"; the run sets "M" for each package from "P".
     UpdateFolderTable folders;
     std::string programPath;  // the running program's full path
+    // The key every package's signed list must verify with (all zeros: none; the check is skipped).
+    UpdatePublicKey publicKey{};
+    // Only find out whether an update is due: nothing is fetched, installed or started.
+    bool checkOnly = false;
     FerrunLimits limits;
     // The whole run ends after this, whatever the server does.
     std::chrono::milliseconds wholeRun{std::chrono::minutes(15)};
@@ -59,9 +66,11 @@ struct UpdateRunSetup {
 // The build's server address and port, the platform's folders and the process launcher.
 UpdateRunSetup DefaultUpdateRunSetup(const std::string& programPath);
 
-// The build settings alone (address "" and port 0 when the build names no server).
+// The build settings alone (address "" and port 0 when the build names no server, an all-zero
+// key when it names none or one that is not 64 hex digits).
 std::string UpdateServerAddress();
 int UpdateServerPort();
+UpdatePublicKey UpdateSigningKey();
 // The installation prefix of this build ("P" off Windows).
 std::string UpdateInstallPrefix();
 
@@ -90,6 +99,7 @@ struct WeeklyCheckOutcome {
 };
 
 // Runs the update run when more than seven days have passed since `programRebirth`; shows the
-// reinstall message after result 0.
+// reinstall message after result 0. A failed run stores the time too, so a server that fails
+// (or holds the start up to the run's time limits) is tried again only a week later.
 WeeklyCheckOutcome RunWeeklyUpdateCheck(uint32_t programRebirth, std::time_t now, const UpdateRunSetup& setup,
                                         IUpdateOwner* owner, IUserPrompt* prompt);

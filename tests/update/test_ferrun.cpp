@@ -1,99 +1,10 @@
 // The update client of one package, end to end against the test update server: comparing,
 // requesting, receiving and installing files and archives, and every way the server can fail.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <filesystem>
-#include <thread>
-
-#include "update/archive_builders.h"
-#include "update/ferrun.h"
-#include "update/file_helpers.h"
-#include "update/log_capture.h"
-#include "update/recording_owner.h"
-#include "update/update_owner.h"
-#include "update/update_test_server.h"
+#include "update/ferrun_fixture.h"
 
 using namespace update_testing;
-using namespace testing_support;
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uint32_t kListedTime = 1600000000;
-
-// Every file under a folder, relative, so a test can show that nothing else was written.
-std::vector<std::string> FilesUnder(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-class FerrunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* f : {"main", "pf", "sys", "tmp", "desk", "pkg"}) fs::create_directory(root.path() / f);
-        folders.main = root.file("main");
-        folders.programFiles = root.file("pf");
-        folders.system = root.file("sys");
-        folders.temp = root.file("tmp");
-        folders.desktop = root.file("desk");
-    }
-
-    std::string Main(const std::string& rel) const { return root.file("main/" + rel); }
-
-    // A file the server serves, with the time the list will carry.
-    void Serve(const std::string& name, const std::string& content, uint32_t time = kListedTime) {
-        WriteFile(root.file("pkg/" + name), content);
-        ASSERT_TRUE(SetTime(root.file("pkg/" + name), time));
-    }
-    void ServeBytes(const std::string& name, const Bytes& content) {
-        WriteFile(root.file("pkg/" + name), content);
-        ASSERT_TRUE(SetTime(root.file("pkg/" + name), kListedTime));
-    }
-    void Package(std::vector<PackageFile> files) { server.AddPackage("pack", root.file("pkg"), std::move(files)); }
-
-    FerrunLimits Limits() const {
-        FerrunLimits l;
-        l.socket.connect = 1000ms;
-        l.socket.send = 1000ms;
-        l.socket.receiveIdle = idle;
-        l.socket.threadStop = 2000ms;
-        l.socket.settle = 0ms;
-        l.stopPause = 0ms;
-        l.workerStop = 2000ms;
-        return l;
-    }
-
-    // Runs the package until the worker ends; the final state.
-    int Run(int download = 1) {
-        CFerrun client;
-        client.SetLimits(Limits());
-        client.SetOwner(&owner);
-        EXPECT_EQ(client.iSetSize(256, 32768, 64, 128), 1);
-        client.SetFolders(folders);
-        EXPECT_EQ(client.iConnect("127.0.0.1", server.port()), 1);
-        EXPECT_EQ(client.iStartUpdate("pack", download), 256);
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!client.bWorkerEnded() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
-        EXPECT_TRUE(client.bWorkerEnded());
-        expected = client.llBytesExpected();
-        received = client.llBytesReceived();
-        return client.iGetState();
-    }
-
-    LogCapture log;  // first, so the client's log names resolve into it
-    TempDir root;
-    UpdateTestServer server;
-    RecordingOwner owner;
-    UpdateFolderTable folders;
-    std::chrono::milliseconds idle{5000};
-    int64_t expected = 0;
-    int64_t received = 0;
-};
 
 TEST_F(FerrunTest, ChangedFilesAreFetchedAndInstalled) {
     fs::create_directory(Main("bin"));
@@ -118,7 +29,8 @@ TEST_F(FerrunTest, ChangedFilesAreFetchedAndInstalled) {
 
     EXPECT_EQ(Run(), CFerrun::kStateComplete);
 
-    EXPECT_EQ(server.IndexRequests(), (std::vector<std::vector<uint16_t>>{{0, 4, 5}}));
+    // The signature, listed after the files, is asked for first.
+    EXPECT_EQ(server.IndexRequests(), (std::vector<std::vector<uint16_t>>{{6, 0, 4, 5}}));
     EXPECT_EQ(server.ContinuationBytes(), (std::vector<int>{0}));
     EXPECT_EQ(Text(Main("bin/tool.txt")), "new tool, longer");
     EXPECT_EQ(TimeOf(Main("bin/tool.txt")), kListedTime);
@@ -163,7 +75,8 @@ TEST_F(FerrunTest, MoreThan121NeededFilesTakeTwoRequests) {
     const auto requests = server.IndexRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].size(), 121u);
-    EXPECT_EQ(requests[1].size(), 9u);
+    EXPECT_EQ(requests[0][0], 130);  // the signature
+    EXPECT_EQ(requests[1].size(), 10u);
     EXPECT_EQ(requests[1].back(), 129);
     EXPECT_EQ(server.ContinuationBytes(), (std::vector<int>{1, 0}));
     EXPECT_EQ(FilesUnder(root.path() / "main").size(), 130u);
@@ -246,7 +159,7 @@ TEST_F(FerrunTest, EntriesThatWouldLeaveTheirFolderAreRefused) {
     });
 
     EXPECT_EQ(Run(), CFerrun::kStateComplete);
-    EXPECT_EQ(server.IndexRequests(), (std::vector<std::vector<uint16_t>>{{7}}));
+    EXPECT_EQ(server.IndexRequests(), (std::vector<std::vector<uint16_t>>{{8, 7}}));
     EXPECT_TRUE(fs::is_empty(root.path() / "outside"));
     EXPECT_EQ(FilesUnder(root.path() / "main"), (std::vector<std::string>{"fine.txt"}));
     EXPECT_TRUE(fs::exists(root.file("pkg/fine.txt")));  // the refused delete did not happen

@@ -33,6 +33,8 @@ struct Started {
 class UpdateRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(MakeUpdateKeyPair(&publicKey, &secretKey));
+        server.SetSigningKey(secretKey);
         for (const char* f : {"pf/bin", "sys", "tmp", "desk", "pkg-main", "pkg-module"})
             fs::create_directories(root.path() / f);
         program = root.file("pf/bin/tovalux");
@@ -59,6 +61,7 @@ protected:
         s.folders.temp = root.file("tmp");
         s.folders.desktop = root.file("desk");
         s.programPath = program;
+        s.publicKey = publicKey;
         s.limits.socket.connect = 1000ms;
         s.limits.socket.send = 1000ms;
         s.limits.socket.receiveIdle = 2000ms;
@@ -85,6 +88,8 @@ protected:
     list_test::RecordingPrompt prompt;
     std::string program;
     std::vector<Started> started;
+    UpdatePublicKey publicKey{};
+    UpdateSecretKey secretKey{};
 };
 
 TEST_F(UpdateRunTest, CheckWithinSevenDaysTouchesNoNetwork) {
@@ -138,7 +143,9 @@ TEST_F(UpdateRunTest, ModuleThatDoesNotStartIsAFailure) {
     const WeeklyCheckOutcome out = Check(setup);
     EXPECT_EQ(out.iResult, kUpdateFailed);
     EXPECT_FALSE(out.bEndProgram);
-    EXPECT_FALSE(out.bWriteRebirth);
+    // A failed run is tried again a week later, not at every start.
+    EXPECT_TRUE(out.bWriteRebirth);
+    EXPECT_EQ(out.tNewRebirth, static_cast<uint32_t>(kNow));
 }
 
 TEST_F(UpdateRunTest, ServerErrorShowsTheReinstallMessage) {
@@ -146,7 +153,7 @@ TEST_F(UpdateRunTest, ServerErrorShowsTheReinstallMessage) {
     server.SetFault(ServerFault::kErrorMessage, "5");
     const WeeklyCheckOutcome out = Check(MakeSetup());
     EXPECT_EQ(out.iResult, kUpdateFailed);
-    EXPECT_FALSE(out.bWriteRebirth);
+    EXPECT_TRUE(out.bWriteRebirth);
     EXPECT_FALSE(out.bEndProgram);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, kReinstall);
@@ -231,10 +238,67 @@ TEST_F(UpdateRunTest, ProgramFolderTheUserCannotWriteIsLeftToThePackageManager) 
     EXPECT_TRUE(log.Has("Update check skipped: /proc is not writable by this user"));
 }
 
+TEST_F(UpdateRunTest, HostileServersEndTheStartWithinTheirBoundsAndStartNothing) {
+    struct Case {
+        const char* what;
+        ServerFault fault;
+        SigningFault signing;
+        bool moduleArrives;  // installed once, whole, before the fault was seen
+    } cases[] = {
+        {"trickle", ServerFault::kTrickle, SigningFault::kNone, false},
+        {"flood", ServerFault::kFlood, SigningFault::kNone, false},
+        {"end before the list", ServerFault::kEarlyEnd, SigningFault::kNone, false},
+        {"error, then the module", ServerFault::kErrorThenFiles, SigningFault::kNone, false},
+        {"the module twice", ServerFault::kRepeatFile, SigningFault::kNone, true},
+        {"unsigned module", ServerFault::kNone, SigningFault::kUnsigned, false},
+        {"module signed with another key", ServerFault::kNone, SigningFault::kOtherKey, false},
+        {"module that is not the signed one", ServerFault::kNone, SigningFault::kWrongHash, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainPackage("program v2, larger");
+        server.SetFault(c.fault);
+        server.SetSigningFault(c.signing);
+        UpdateRunSetup setup = MakeSetup();
+        setup.limits.listExchange = 500ms;
+        const auto start = std::chrono::steady_clock::now();
+        const WeeklyCheckOutcome out = Check(setup);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        EXPECT_EQ(out.iResult, kUpdateFailed);
+        EXPECT_TRUE(out.bWriteRebirth);
+        EXPECT_FALSE(out.bEndProgram);
+        EXPECT_TRUE(started.empty());
+        EXPECT_EQ(fs::exists(root.file("pf/libexec")), c.moduleArrives);  // no module, nor its folder
+        EXPECT_EQ(Text(program), "program v1");
+        fs::remove_all(root.file("pf/libexec"));
+    }
+}
+
+TEST_F(UpdateRunTest, CheckOnlyTellsAnUpdateIsDueAndFetchesNothing) {
+    MainPackage("program v2, larger");
+    UpdateRunSetup setup = MakeSetup();
+    setup.checkOnly = true;
+    EXPECT_EQ(iUpdatePack(setup, &owner, &prompt), kUpdateAvailable);
+    EXPECT_EQ(server.PackagesAsked(), (std::vector<std::string>{kMainPackage}));
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(fs::exists(root.file("pf/libexec")));
+}
+
+TEST_F(UpdateRunTest, BuildWithoutASigningKeySkipsTheCheck) {
+    UpdateRunSetup setup = MakeSetup();
+    setup.publicKey = UpdatePublicKey{};
+    const WeeklyCheckOutcome out = Check(setup);
+    EXPECT_EQ(out.iResult, kUpdateSkipped);
+    EXPECT_FALSE(out.bWriteRebirth);
+    EXPECT_EQ(server.Connections(), 0);
+    EXPECT_TRUE(log.Has("Update check skipped: this build names no update signing key"));
+}
+
 TEST(UpdateRunDefaults, BuildSettingsAndPlatformFolders) {
     const UpdateRunSetup s = DefaultUpdateRunSetup("/opt/tovalux/bin/tovalux");
     EXPECT_EQ(s.server, UpdateServerAddress());
     EXPECT_EQ(s.port, UpdateServerPort());
+    EXPECT_EQ(s.publicKey, UpdateSigningKey());
     EXPECT_EQ(s.folders.programFiles, UpdateInstallPrefix());
     EXPECT_EQ(s.folders.system, UpdateInstallPrefix() + "/lib");
     EXPECT_FALSE(s.folders.temp.empty());

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -126,7 +127,7 @@ UpdateTestServer::~UpdateTestServer() {
 
 void UpdateTestServer::AddPackage(const std::string& name, const std::string& folder, std::vector<PackageFile> files) {
     std::lock_guard<std::mutex> lock(mutex_);
-    packages_[name] = Package{folder, std::move(files)};
+    packages_[name] = Package{folder, std::move(files), {}};
 }
 
 void UpdateTestServer::SetFault(ServerFault fault, std::string errorNumber) {
@@ -143,6 +144,53 @@ void UpdateTestServer::SetPieceSize(std::size_t bytes) {
 void UpdateTestServer::SetEntriesPerListMessage(std::size_t entries) {
     std::lock_guard<std::mutex> lock(mutex_);
     entriesPerMessage_ = entries;
+}
+
+void UpdateTestServer::SetSigningKey(const UpdateSecretKey& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    signingKey_ = key;
+}
+
+void UpdateTestServer::SetSigningFault(SigningFault fault) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    signingFault_ = fault;
+}
+
+uint32_t UpdateTestServer::ListedSize(const Package& package, const PackageFile& f) const {
+    if (f.size) return *f.size;
+    struct stat st {};
+    const std::string source = package.folder + "/" + f.source;
+    return !f.source.empty() && stat(source.c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_size) : 0;
+}
+
+Bytes UpdateTestServer::SignatureOf(const std::string& name, const Package& package) {
+    std::optional<UpdateSecretKey> key;
+    SigningFault fault;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        key = signingKey_;
+        fault = signingFault_;
+    }
+    if (!key || fault == SigningFault::kUnsigned) return {};
+    if (fault == SigningFault::kOtherKey) {
+        UpdatePublicKey otherPublic{};
+        if (!MakeUpdateKeyPair(&otherPublic, &*key)) throw std::runtime_error("key pair");
+    }
+    std::vector<SignedFile> files;
+    for (const PackageFile& f : package.files) {
+        SignedFile sf{f.action, f.folderKey, f.subfolder, f.name, ListedSize(package, f), {}};
+        if (!f.source.empty()) Sha256OfFile(package.folder + "/" + f.source, &sf.hash);
+        files.push_back(std::move(sf));
+    }
+    if (fault == SigningFault::kWrongHash && !files.empty()) files[0].hash[0] ^= 1;
+    std::vector<uint8_t> out;
+    if (!BuildSignedList(name, files, *key, &out)) throw std::runtime_error("signing");
+    return out;
+}
+
+void UpdateTestServer::SendEndlessly(int fd, const Bytes& block) {
+    while (!stop_ && SendAll(fd, block)) {
+    }
 }
 
 std::vector<std::string> UpdateTestServer::PackagesAsked() const {
@@ -193,7 +241,14 @@ bool UpdateTestServer::SendList(int fd, const Package& package) {
         std::lock_guard<std::mutex> lock(mutex_);
         perMessage = entriesPerMessage_;
     }
-    const std::size_t total = package.files.size();
+    std::vector<PackageFile> listed = package.files;
+    if (!package.signature.empty()) {
+        PackageFile sig{'U', kSignatureFolderKey, "", std::string(kSignatureFileName), ""};
+        sig.size = static_cast<uint32_t>(package.signature.size());
+        sig.time = 0;
+        listed.push_back(sig);
+    }
+    const std::size_t total = listed.size();
     std::size_t next = 0;
     do {
         const std::size_t count = std::min(perMessage, total - next);
@@ -201,11 +256,11 @@ bool UpdateTestServer::SendList(int fd, const Package& package) {
         ByteBuilder b;
         b.u8(last ? 0 : 1).le32(static_cast<uint32_t>(total)).le32(static_cast<uint32_t>(count));
         for (std::size_t i = next; i < next + count; ++i) {
-            const PackageFile& f = package.files[i];
+            const PackageFile& f = listed[i];
             struct stat st {};
             const std::string source = package.folder + "/" + f.source;
             const bool have = !f.source.empty() && stat(source.c_str(), &st) == 0;
-            const uint32_t size = f.size ? *f.size : (have ? static_cast<uint32_t>(st.st_size) : 0);
+            const uint32_t size = ListedSize(package, f);
             const uint32_t time = f.time ? *f.time : (have ? static_cast<uint32_t>(st.st_mtime) : 0);
             b.u8(static_cast<uint8_t>(f.action)).u8(static_cast<uint8_t>(f.folderKey));
             b.le16(static_cast<uint16_t>(f.subfolder.size())).le16(static_cast<uint16_t>(f.name.size()));
@@ -219,13 +274,17 @@ bool UpdateTestServer::SendList(int fd, const Package& package) {
 
 bool UpdateTestServer::SendFile(int fd, const Package& package, uint16_t index, bool firstPieceOnly) {
     std::size_t pieceSize;
+    bool slow;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        pieceSize = pieceSize_;
+        pieceSize = fault_ == ServerFault::kSlowPieces ? 1 : pieceSize_;
+        slow = fault_ == ServerFault::kSlowPieces;
     }
     Bytes data;
     if (index < package.files.size() && !package.files[index].source.empty())
         data = testing_support::ReadFile(package.folder + "/" + package.files[index].source);
+    else if (index == package.files.size())
+        data = package.signature;
     std::size_t offset = 0;
     do {
         const std::size_t n = std::min(pieceSize, data.size() - offset);
@@ -234,6 +293,7 @@ bool UpdateTestServer::SendFile(int fd, const Package& package, uint16_t index, 
         b.u8(last ? 0 : 1).le16(index).raw(Bytes(data.begin() + offset, data.begin() + offset + n));
         if (!SendAll(fd, ReplyBlock("_PFSAVE:", b.bytes()))) return false;
         if (firstPieceOnly) return true;
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         offset += n;
     } while (offset < data.size());
     return true;
@@ -264,7 +324,18 @@ void UpdateTestServer::Serve(int fd) {
                 havePackage = it != packages_.end();
                 if (havePackage) package = it->second;
             }
+            if (havePackage) package.signature = SignatureOf(name, package);
             if (fault == ServerFault::kStall) continue;
+            if (fault == ServerFault::kTrickle) {
+                while (!stop_ && SendAll(fd, Bytes{'x'})) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return;
+            }
+            if (fault == ServerFault::kFlood) return SendEndlessly(fd, ReplyBlock("_NOISE!:", {1, 2, 3, 4}));
+            if (fault == ServerFault::kFloodEmpty) return SendEndlessly(fd, Bytes(kReplyBlock, 0));
+            if (fault == ServerFault::kEarlyEnd) {
+                if (!SendAll(fd, ReplyBlock("_PAREND:", {}))) return;
+                continue;
+            }
             if (fault == ServerFault::kErrorMessage || !havePackage) {
                 const std::string number = havePackage ? errorNumber : "404";
                 if (!SendAll(fd, ReplyBlock("_PERMSG:", Bytes(number.begin(), number.end())))) return;
@@ -288,9 +359,28 @@ void UpdateTestServer::Serve(int fd) {
                 continuation_.push_back(cont);
             }
             if (!havePackage) continue;
+            const uint16_t sigIndex = static_cast<uint16_t>(package.files.size());
+            if (fault == ServerFault::kErrorThenFiles &&
+                !SendAll(fd, ReplyBlock("_PERMSG:", Bytes(errorNumber.begin(), errorNumber.end()))))
+                return;
+            if (fault == ServerFault::kRepeatFile) {
+                // The signature, then the first other file twice and nothing else.
+                std::vector<uint16_t> twice;
+                for (uint16_t index : indexes)
+                    if (index == sigIndex) twice.push_back(index);
+                for (uint16_t index : indexes)
+                    if (index != sigIndex) {
+                        twice.insert(twice.end(), {index, index});
+                        break;
+                    }
+                indexes = twice;
+            }
+            if (fault == ServerFault::kFileBeforeSignature)
+                std::stable_partition(indexes.begin(), indexes.end(), [sigIndex](uint16_t i) { return i != sigIndex; });
             for (uint16_t index : indexes) {
-                if (!SendFile(fd, package, index, fault == ServerFault::kCloseMidFile)) return;
-                if (fault == ServerFault::kCloseMidFile) return;
+                const bool cut = fault == ServerFault::kCloseMidFile && index != sigIndex;
+                if (!SendFile(fd, package, index, cut)) return;
+                if (cut) return;
             }
             if (cont != 1 && !SendAll(fd, ReplyBlock("_PAREND:", {}))) return;
         }

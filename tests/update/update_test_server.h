@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "update/update_signature.h"
 
 namespace update_testing {
 
@@ -70,8 +71,24 @@ enum class ServerFault {
     kErrorMessage,    // answers "_GSECTN:" with "_PERMSG:" and the error number
     kMalformedFirst,  // sends an unknown tag and an oversized length before the list
     kCloseAfterList,  // closes the connection once the list is sent
-    kCloseMidFile,    // sends the first piece of the first requested file, then closes
+    kCloseMidFile,    // sends the first piece of the first requested file (after the signature), then closes
     kStall,           // reads the request and never answers
+    kTrickle,         // answers "_GSECTN:" with one byte every 20 ms, never a whole block
+    kFlood,           // answers "_GSECTN:" with blocks of an unknown tag, without end
+    kFloodEmpty,      // the same with blocks of zeros
+    kEarlyEnd,        // answers "_GSECTN:" with "_PAREND:" alone
+    kRepeatFile,      // sends the signature, the first requested file twice, no other, then "_PAREND:"
+    kErrorThenFiles,  // answers the request with "_PERMSG:", then every file and "_PAREND:" at once
+    kSlowPieces,      // sends the files in pieces of one byte, 50 ms apart
+    kFileBeforeSignature,  // sends the other requested files before the signature
+};
+
+// How the server signs its lists.
+enum class SigningFault {
+    kNone,       // "update.sig" listed last, signed with the server's key
+    kUnsigned,   // no "update.sig": a server of the old kind
+    kOtherKey,   // signed with a key the client does not know
+    kWrongHash,  // signed, but the first file's hash in it is not the served file's
 };
 
 class UpdateTestServer {
@@ -86,6 +103,9 @@ public:
     void SetFault(ServerFault fault, std::string errorNumber = "17");
     void SetPieceSize(std::size_t bytes);
     void SetEntriesPerListMessage(std::size_t entries);
+    // Lists are signed with this key once it is set (and not at all before).
+    void SetSigningKey(const UpdateSecretKey& key);
+    void SetSigningFault(SigningFault fault);
 
     // What the server saw, in order.
     std::vector<std::string> PackagesAsked() const;
@@ -98,6 +118,7 @@ private:
     struct Package {
         std::string folder;
         std::vector<PackageFile> files;
+        Bytes signature;  // served as the file after the listed ones; empty: not listed
     };
 
     void AcceptLoop();
@@ -107,6 +128,11 @@ private:
     bool SendFile(int fd, const Package& package, uint16_t index, bool firstPieceOnly);
     // Reads one request block, watching the stop flag; false when the client closed.
     bool ReadRequest(int fd, Bytes* block);
+    // The package's "update.sig" as the signing settings make it (empty: none).
+    Bytes SignatureOf(const std::string& name, const Package& package);
+    uint32_t ListedSize(const Package& package, const PackageFile& f) const;
+    // Sends the block again and again until the client goes or the server stops.
+    void SendEndlessly(int fd, const Bytes& block);
 
     LoopbackListener listener_;
     std::atomic<bool> stop_{false};
@@ -119,6 +145,8 @@ private:
     std::string errorNumber_ = "17";
     std::size_t pieceSize_ = kMaxPieceData;
     std::size_t entriesPerMessage_ = 1000;
+    std::optional<UpdateSecretKey> signingKey_;
+    SigningFault signingFault_ = SigningFault::kNone;
     std::vector<std::string> asked_;
     std::vector<std::vector<uint16_t>> requests_;
     std::vector<int> continuation_;
