@@ -87,6 +87,7 @@ TEST_F(FerrunHostileTest, CheckCreatesNoFolderAndDeletesNothing) {
     server.SetEntriesPerListMessage(100);
     EXPECT_EQ(Run(0), CFerrun::kStateUpdating);
     EXPECT_FALSE(failed);
+    EXPECT_LT(elapsed, 3s);
     ExpectNothingInstalled();
 }
 
@@ -96,6 +97,7 @@ TEST_F(FerrunHostileTest, FoldersOfAFileThatNeverArrivedAreRemoved) {
     server.SetFault(ServerFault::kCloseMidFile);
     EXPECT_EQ(Run(), CFerrun::kStateUpdating);
     EXPECT_TRUE(failed);
+    EXPECT_LT(elapsed, 3s);
     EXPECT_TRUE(log.Has("Dist - Incomplete File Removed:" + Main("x/y/z/b.txt.bnu")));
     ExpectNothingInstalled();
 }
@@ -119,6 +121,7 @@ TEST_F(FerrunHostileTest, IncompletePackagesAreFailedRuns) {
         server.SetFault(c.fault);
         EXPECT_NE(Run(c.download), CFerrun::kStateComplete);
         EXPECT_TRUE(failed);
+        EXPECT_LT(elapsed, 3s);
         EXPECT_TRUE(log.Has(c.logged));
         EXPECT_FALSE(fs::exists(Main("b.txt")));
         EXPECT_TRUE(owner.Saw({kUpdateErrorNotice, kUpdateErrorCode, kUpdateErrInstall}));
@@ -131,15 +134,24 @@ TEST_F(FerrunHostileTest, ServerErrorSticksAndNothingAfterItIsInstalled) {
     TwoFiles();
     server.SetFault(ServerFault::kErrorThenFiles, "17");
     EXPECT_EQ(Run(), CFerrun::kStateError);
+    EXPECT_LT(elapsed, 3s);
     EXPECT_TRUE(owner.Saw({kUpdateErrorNotice, kUpdateErrorCode, -17}));
     ExpectNothingInstalled();
 }
 
 TEST_F(FerrunHostileTest, NamesWithControlCharactersCannotForgeLogLines) {
-    Package({{'U', 'M', "..", "x\r\n2026.01.01 Mo 00:00:00 forged\x01", "b.txt"}, {'U', 'M', "", "a.txt", "a.txt"}});
+    const std::string zip = root.file("pkg/pack.zip");
+    WriteZip(zip, {{"ok.txt", "ok"}, {"m\r\n2026.01.01 Mo forged member", "out"}});
+    ASSERT_TRUE(SetTime(zip, kListedTime));
+    Package({{'U', 'M', "..", "x\r\n2026.01.01 Mo 00:00:00 forged\x01", "b.txt"},
+             {'U', 'M', "", "a.txt", "a.txt"},
+             {'U', 'M', "", "pack.zip", "pack.zip"}});
     EXPECT_EQ(Run(), CFerrun::kStateComplete);
+    EXPECT_LT(elapsed, 3s);
     EXPECT_TRUE(log.Has("Dist - Refused Entry(parent folder):U M ..|x\\r\\n2026.01.01 Mo 00:00:00 forged\\x01"));
+    EXPECT_TRUE(log.Has("Dist - Refused Archive Entry(control character):m\\r\\n2026.01.01 Mo forged member"));
     EXPECT_FALSE(log.Has("\n2026.01.01 Mo"));
+    EXPECT_EQ(FilesUnder(root.path() / "main"), (std::vector<std::string>{"a.txt", "ok.txt", "pack.zip"}));
 }
 
 TEST_F(FerrunHostileTest, PackagesBeyondTheSizeBoundsAreRefusedBeforeAnythingIsAsked) {
@@ -165,6 +177,7 @@ TEST_F(FerrunHostileTest, PackagesBeyondTheSizeBoundsAreRefusedBeforeAnythingIsA
         const std::size_t asked = server.IndexRequests().size();
         EXPECT_EQ(Run(), CFerrun::kStateWorking);
         EXPECT_TRUE(failed);
+        EXPECT_LT(elapsed, 3s);
         EXPECT_TRUE(log.Has(c.logged));
         EXPECT_EQ(server.IndexRequests().size(), asked);
         ExpectNothingInstalled();
@@ -199,6 +212,7 @@ TEST_F(FerrunHostileTest, OnlyAPackageSignedWithTheBuiltInKeyIsInstalled) {
         publicKey = c.clientKnowsKey ? known : UpdatePublicKey{};
         EXPECT_NE(Run(), CFerrun::kStateComplete);
         EXPECT_TRUE(failed);
+        EXPECT_LT(elapsed, 3s);
         EXPECT_TRUE(log.Has(c.logged));
         EXPECT_EQ(Text(Main("a.txt")), "old a");
         EXPECT_EQ(Text(Main("keep.txt")), "kept");  // nor is anything deleted
