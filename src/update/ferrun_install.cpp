@@ -1,6 +1,6 @@
 // Receiving a file's pieces into its ".bnu" file and installing it once complete.
-#include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "diag/debug_log.h"
 #include "platform/paths.h"
@@ -130,20 +130,29 @@ bool FinishFile(FerrunCore& c) {
 // Every entry of the list must be in the signed list as it was sent: same action, folder, name
 // and size. The signed hashes are kept for the files as they arrive.
 bool MatchSignedList(FerrunCore& c, const std::vector<SignedFile>& signedFiles) {
+    // Looked up by a key of all the compared fields, so a list of 65,536 files is matched at once.
+    const auto key = [](char action, char folder, const std::string& sub, const std::string& name, uint32_t size) {
+        std::string k{action, folder};
+        k += sub;
+        k += '\0';
+        k += name;
+        k += '\0';
+        k += std::to_string(size);
+        return k;
+    };
+    std::unordered_map<std::string, const SignedFile*> byKey;
+    for (const SignedFile& f : signedFiles) byKey.emplace(key(f.cAction, f.cFolderKey, f.sSubFolder, f.sName, f.iSize), &f);
     c.signedHash.assign(c.entries.size(), Sha256Digest{});
     for (std::size_t i = 0; i < c.entries.size(); ++i) {
         if (static_cast<int>(i) == c.sigIndex) continue;
         const UpdateFileEntry& e = c.entries[i];
-        const auto found = std::find_if(signedFiles.begin(), signedFiles.end(), [&e](const SignedFile& f) {
-            return f.cAction == e.cAction && f.cFolderKey == e.cFolderKey && f.sSubFolder == e.sSubFolder &&
-                   f.sName == e.sName && f.iSize == e.iSize;
-        });
-        if (found == signedFiles.end()) {
+        const auto found = byKey.find(key(e.cAction, e.cFolderKey, e.sSubFolder, e.sName, e.iSize));
+        if (found == byKey.end()) {
             c.Fail(kUpdateErrInstall, "Dist - Signature Refused(entry not signed:%c %c %s|%s); nothing installed", e.cAction,
                    e.cFolderKey, EscapeForLog(e.sSubFolder).c_str(), EscapeForLog(e.sName).c_str());
             return false;
         }
-        c.signedHash[i] = found->hash;
+        c.signedHash[i] = found->second->hash;
     }
     return true;
 }

@@ -1,5 +1,5 @@
 // The state a COrvSocket shares with its receive and send threads. The threads hold it by shared
-// pointer, so a thread left behind after a stop that timed out never touches freed memory.
+// pointer; a stop joins them, and the shared state keeps the threads safe while it waits.
 #pragma once
 
 #include <atomic>
