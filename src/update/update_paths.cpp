@@ -75,7 +75,10 @@ bool CrossesLink(std::string_view base, std::string_view path) {
         if (next == std::string_view::npos) return false;  // the rest is the file itself
         folder = JoinPath(folder, path.substr(at, next - at));
         std::error_code ec;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec))) return true;
+        const auto status = std::filesystem::symlink_status(folder, ec);
+        if (std::filesystem::is_symlink(status)) return true;
+        // Nothing below a missing folder exists yet, so no link can be on the rest of the way.
+        if (status.type() == std::filesystem::file_type::not_found) return false;
         at = next + 1;
     }
 }

@@ -78,10 +78,11 @@ TEST_F(FerrunHostileTest, SilentServerEndsOnTheProgressLimit) {
 }
 
 TEST_F(FerrunHostileTest, CheckCreatesNoFolderAndDeletesNothing) {
+    // 2,000 entries in 128 levels of subfolders.
     std::string deep;
-    for (int i = 0; i < 120; ++i) deep += i ? "\\d" : "d";
+    for (int i = 0; i < 128; ++i) deep += i ? "\\d" : "d";
     std::vector<PackageFile> files;
-    for (int i = 0; i < 300; ++i) files.push_back({'U', 'M', deep + "\\" + std::to_string(i), "b.txt", "b.txt"});
+    for (int i = 0; i < 2000; ++i) files.push_back({'U', 'M', deep, "b" + std::to_string(i), "b.txt"});
     files.push_back({'D', 'M', "", "a.txt", ""});
     Package(files);
     server.SetEntriesPerListMessage(100);
