@@ -209,10 +209,10 @@ BlockOutcome HandleBlock(FerrunCore& c, const uint8_t* block, std::size_t blockS
         return BlockOutcome::kUseless;
     }
     if (frame.tag == kTagError) {
-        c.SetState(CFerrun::kStateError);
         const int32_t number = ServerErrorNumber(frame.payload);
         DebugLog(c.logName1, "Dist - Server Error:%d", number);
-        c.Error(-number);
+        c.Error(-number);  // told before the state shows it, so a watcher of the state sees the notice
+        c.SetState(CFerrun::kStateError);
         return BlockOutcome::kEnd;  // nothing the server sends after its error is taken
     }
     if (frame.tag == kTagFileList) return HandleListMessage(c, frame);

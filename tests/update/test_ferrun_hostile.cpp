@@ -86,9 +86,10 @@ TEST_F(FerrunHostileTest, CheckCreatesNoFolderAndDeletesNothing) {
     files.push_back({'D', 'M', "", "a.txt", ""});
     Package(files);
     server.SetEntriesPerListMessage(100);
+    limits.listExchange = 5000ms;  // room for a sanitizer build; a release build takes about 0.3 s
     EXPECT_EQ(Run(0), CFerrun::kStateUpdating);
     EXPECT_FALSE(failed);
-    EXPECT_LT(elapsed, 3s);
+    EXPECT_LT(elapsed, 5s);
     ExpectNothingInstalled();
 }
 
