@@ -252,5 +252,8 @@ BlockOutcome HandleFilePiece(FerrunCore& c, const UpdateFrame& frame) {
     if (more != 0) return data.empty() ? BlockOutcome::kUseless : BlockOutcome::kAdvanced;
     if (!FinishFile(c)) return BlockOutcome::kEnd;
     c.done[index] = 1;
+    // Installing (unpacking an archive, say) is the client's own time, not the server's: the
+    // rate is judged afresh from here. The signed list bounds how often this can happen.
+    c.rate.Start(std::chrono::steady_clock::now());
     return BlockOutcome::kAdvanced;
 }
