@@ -867,6 +867,9 @@ const RealTs kRealTs[] = {
     {"gst_mpeg2_mp2.m2ts", "MPEG-2", 352, 288, 25, "V1.0L2", 44100, 64, 1, 2, 393},
     {"gst_h265_mp3.ts", "H.265", 192, 108, 25, "V2.0L3", 22050, 32, 1, 2, 139},
     {"gst_atsc_ac3.ts", "H.264", 176, 144, 15, "AC3", 44100, 96, 2, 2, 253},
+    // Layer II mono at 256 kbit/s: the stream type says MPEG audio, so the pair that bare files
+    // may not use is read.
+    {"mp2_mono_256k.ts", "MPEG-2", 64, 48, 25, "V1.0L2", 48000, 256, 1, 2, 407},
 };
 
 void ExpectFacts(const RealTs& f, const MediaProbeResult& r, const std::string& what) {

@@ -85,15 +85,17 @@ TsStreamFacts AudioFacts(const char* codec, int sampleRate, int kbps, int channe
 
 // The first MPEG audio frame header that a header of the same stream follows at the frame's end
 // (or that the data ends with); named as the program stream reader names it, V1.0L2 and the like.
+// The stream type declared MPEG audio, so Layer II rates go unchecked against the mode.
 std::optional<TsStreamFacts> DescribeMpegAudio(std::span<const uint8_t> data) {
+    constexpr MpegLayer2Rule kRule = MpegLayer2Rule::kDeclaredByContainer;
     for (std::size_t i = 0; i + 4 <= data.size(); ++i) {
         if (data[i] != 0xFF) continue;
         MpegFrameShape shape;
-        if (!DecodeMpegFrameShape(data.subspan(i).first<4>(), shape) || shape.frameLength <= 0) continue;
+        if (!DecodeMpegFrameShape(data.subspan(i).first<4>(), shape, kRule) || shape.frameLength <= 0) continue;
         const std::size_t next = i + static_cast<std::size_t>(shape.frameLength);
         MpegFrameShape following;
         if (next + 4 <= data.size() &&
-            (!DecodeMpegFrameShape(data.subspan(next).first<4>(), following) || !shape.SameStream(following)))
+            (!DecodeMpegFrameShape(data.subspan(next).first<4>(), following, kRule) || !shape.SameStream(following)))
             continue;
         if (next + 4 > data.size() && next != data.size()) continue;
         char name[40];
