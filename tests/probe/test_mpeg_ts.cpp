@@ -13,6 +13,8 @@
 
 #include "probe/streams/aac_transport.h"
 #include "probe/streams/dts_header.h"
+#include "probe/streams/dts_substream.h"
+#include "probe/streams/mpegh_config.h"
 #include "probe/streams/eac3_header.h"
 #include "probe/io/file_io.h"
 #include "probe/streams/hevc_sps.h"
@@ -1278,4 +1280,125 @@ TEST(TsCaptures, TwoProgramsFromFfmpeg) {
     EXPECT_STREQ(radio.result.pAudio->s_cdc, "V1.0L2");
     EXPECT_EQ(radio.result.pAudio->i_val0, 44100);
     EXPECT_EQ(radio.result.pAudio->i_val2, 1);
+}
+
+namespace {
+
+// A DTS-HD extension substream header with static fields and one asset: 16-bit sizes, one
+// presentation, the asset's bit resolution, rate code and channels.
+Bytes DtsSubstream(uint32_t rateCode, uint32_t channels, std::size_t size) {
+    BitWriter w;
+    w.bits(32, 0x64582025).bits(8, 0).bits(2, 0).bits(1, 0).bits(8, 15).bits(16, static_cast<uint32_t>(size - 1));
+    w.bits(1, 1).bits(2, 0).bits(3, 0).bits(1, 0).bits(3, 0).bits(3, 0);  // static fields, one each
+    w.bits(1, 1).bits(8, 1).bits(1, 0);                                   // masks, no mixing
+    w.bits(16, static_cast<uint32_t>(size - 17));                          // asset size
+    w.bits(9, 20).bits(3, 0).bits(1, 0).bits(1, 0).bits(1, 0);             // descriptor: no texts
+    w.bits(5, 23).bits(4, rateCode).bits(8, channels - 1).bits(16, 0);
+    Bytes b = w.bytes();
+    b.resize(size, 0);
+    return b;
+}
+
+// A DTS core frame of 1024 bytes: 5.1 at 48 kHz, 768 kbit/s.
+Bytes DtsCore() {
+    Bytes core = DtsHeader(15, 1024, 9, 13, 15, 1);
+    core.resize(1024, 0);
+    return core;
+}
+
+TsRun RunAudio(const Entry& entry, const std::vector<Bytes>& pesData, bool bluray = false) {
+    ByteBuilder b;
+    b.raw(Pat(kPmtPid)).raw(Pmt(kPmtPid, 0x1FFF, {entry}, bluray ? Registration("HDMV") : Bytes{}));
+    for (const Bytes& data : pesData) b.raw(Packets(entry.pid, Pes(0xBD, data)));
+    return TsRun(b);
+}
+
+void ExpectAudio(const TsRun& run, const char* codec, int rate, int kbps, int channels, const std::string& what) {
+    ASSERT_NE(run.result.pAudio, nullptr) << what;
+    EXPECT_STREQ(run.result.pAudio->s_cdc, codec) << what;
+    EXPECT_EQ(run.result.pAudio->i_val0, rate) << what;
+    EXPECT_EQ(run.result.pAudio->i_val1, kbps) << what;
+    EXPECT_EQ(run.result.pAudio->i_val2, channels) << what;
+}
+
+}  // namespace
+
+TEST(TsCaptures, DtsHdCoreAndSubstream) {
+    // DTS-HD MA and HRA frames: the core (5.1, 48 kHz, 768 kbit/s) and an extension substream
+    // after it; the core tells. As stream type 0x82, as 0x86 outside Blu-ray, and as private
+    // data with the DVB DTS descriptor.
+    const Bytes frame = Cat({DtsCore(), DtsSubstream(12, 8, 600)});
+    const Entry entries[] = {{0x82, 0x102}, {0x86, 0x102}, {0x06, 0x102, ByteBuilder().raw({0x7B, 1, 0})}};
+    for (const Entry& e : entries) {
+        const std::string what = "type " + std::to_string(e.type);
+        ExpectAudio(RunAudio(e, {frame, frame}), "DTS", 48000, 768, 6, what);
+        // The core split across two PES packets.
+        const Bytes head(frame.begin(), frame.begin() + 7), rest(frame.begin() + 7, frame.end());
+        ExpectAudio(RunAudio(e, {head, rest}), "DTS", 48000, 768, 6, what + " split");
+    }
+    // In a Blu-ray stream, 0x86 too.
+    ExpectAudio(RunAudio({0x86, 0x102}, {frame}, true), "DTS", 48000, 768, 6, "Blu-ray");
+}
+
+TEST(TsCaptures, DtsExpressSubstreamOnly) {
+    // DTS Express: no core, only substreams; the asset descriptor gives the rate and channels
+    // (rate code 12: 48 kHz; 11: 24 kHz). No transmission rate is stated. (Built here: no tool at
+    // hand writes DTS Express.)
+    ExpectAudio(RunAudio({0x86, 0x102}, {DtsSubstream(12, 6, 400), DtsSubstream(12, 6, 400)}), "DTS", 48000, 0, 6,
+                "5.1 at 48 kHz");
+    ExpectAudio(RunAudio({0x82, 0x102}, {DtsSubstream(11, 2, 300)}), "DTS", 24000, 0, 2, "stereo at 24 kHz");
+    DtsFrameInfo info;
+    EXPECT_TRUE(DecodeDtsSubstream(DtsSubstream(12, 6, 400), &info));
+    Bytes noStatic = DtsSubstream(12, 6, 400);
+    noStatic[8] &= static_cast<uint8_t>(~0x10);  // clear the static fields flag (bit 67 of the header)
+    EXPECT_FALSE(DecodeDtsSubstream(noStatic, &info)) << "without static fields nothing is told";
+    Bytes cut = DtsSubstream(12, 6, 400);
+    cut.resize(12);
+    EXPECT_FALSE(DecodeDtsSubstream(cut, &info));
+}
+
+TEST(TsCaptures, MpegHFromItsConfigurationPacket) {
+    // MHAS: a sync packet, then the configuration (profile, rate index 3: 48 kHz, standard layout
+    // 6: 5.1). Built here: no tool at hand writes MPEG-H.
+    const Bytes config = BitWriter().bits(8, 0x0D).bits(5, 3).bits(3, 0).bits(1, 0).bits(1, 0).bits(2, 0).bits(6, 6)
+                             .bits(6, 0).bytes();
+    const Bytes mhas = Cat({BitWriter().bits(3, 6).bits(2, 0).bits(11, 1).bytes(), Bytes{0xA5},
+                            BitWriter().bits(3, 1).bits(2, 1).bits(11, static_cast<uint32_t>(config.size())).bytes(), config,
+                            Bytes(20, 0)});
+    ExpectAudio(RunAudio({0x2D, 0x102}, {mhas}), "MPEG-H", 48000, 0, 6, "MHAS");
+    const auto found = FindMpeghConfig(mhas);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sampleRate, 48000);
+    // A packet longer than the bytes: nothing.
+    EXPECT_FALSE(FindMpeghConfig(Bytes(mhas.begin(), mhas.begin() + 5)));
+    // Without a configuration, the stream is still there, named.
+    TsRun unread = RunAudio({0x2D, 0x102}, {Bytes(40, 0)});
+    ASSERT_NE(unread.result.pAudio, nullptr);
+    EXPECT_STREQ(unread.result.pAudio->s_cdc, "MPEG-H");
+}
+
+TEST(TsCaptures, OpusChannelsFromItsDescriptor) {
+    // Registration "Opus" and the DVB extension descriptor 0x80 with the channel configuration
+    // code; Opus always decodes at 48 kHz.
+    struct Case {
+        uint8_t code;
+        int channels;
+    } cases[] = {{1, 1}, {2, 2}, {6, 6}, {8, 8}, {0, 2}, {0x82, 2}};
+    for (const Case& c : cases) {
+        const Bytes descriptors = Cat({Registration("Opus"), ByteBuilder().raw({0x7F, 2, 0x80, c.code})});
+        ExpectAudio(RunAudio({0x06, 0x102, descriptors}, {Bytes(30, 0)}), "Opus", 48000, 0, c.channels,
+                    "code " + std::to_string(c.code));
+    }
+}
+
+TEST(TsCaptures, LatmWithExplicitHeAacV2) {
+    // LOAS/LATM whose configuration is AAC LC 24 kHz mono with SBR (48 kHz) and parametric stereo
+    // signalled after it: the output rate and two channels, as an MP4 with that configuration.
+    BitWriter element;
+    element.bits(1, 0).bits(1, 0).bits(1, 1).bits(6, 0).bits(4, 0).bits(3, 0);
+    element.bits(5, 2).bits(4, 6).bits(4, 1).bits(3, 0).bits(11, 0x2B7).bits(5, 5).bits(1, 1).bits(4, 3);
+    element.bits(11, 0x548).bits(1, 1).bits(3, 0).bits(8, 0xFF).bits(40, 0x1234567890);
+    const Bytes body = element.bytes();
+    const Bytes frame = Cat({BitWriter().bits(11, 0x2B7).bits(13, static_cast<uint32_t>(body.size())).bytes(), body});
+    ExpectAudio(RunAudio({0x11, 0x102}, {Cat({frame, frame})}), "AAC", 48000, 0, 2, "HE-AAC v2");
 }

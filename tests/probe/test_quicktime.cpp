@@ -510,6 +510,14 @@ TEST(QuicktimeAac, AudioSpecificConfigs) {
         {"HE-AAC reports the SBR rate", Bits({{5, 5}, {4, 6}, {4, 2}, {4, 3}, {5, 2}}), 2, 48000},
         {"parametric stereo makes mono stereo", Bits({{5, 29}, {4, 6}, {4, 1}, {4, 3}, {5, 2}}), 2, 48000},
         {"escaped object type", Bits({{5, 31}, {6, 10}, {4, 3}, {4, 2}}), 2, 48000},
+        // AAC LC 24 kHz mono, then SBR (sync 0x2B7, type 5, 48 kHz) and parametric stereo (sync
+        // 0x548) signalled after its GASpecificConfig: HE-AAC v2, two channels at 48 kHz.
+        {"SBR and PS signalled compatibly",
+         Bits({{5, 2}, {4, 6}, {4, 1}, {3, 0}, {11, 0x2B7}, {5, 5}, {1, 1}, {4, 3}, {11, 0x548}, {1, 1}}), 2, 48000},
+        {"SBR without PS signalled compatibly", Bits({{5, 2}, {4, 6}, {4, 1}, {3, 0}, {11, 0x2B7}, {5, 5}, {1, 1}, {4, 3}}),
+         1, 48000},
+        {"SBR flag off: the core's rate", Bits({{5, 2}, {4, 6}, {4, 1}, {3, 0}, {11, 0x2B7}, {5, 5}, {1, 0}, {4, 3}}), 1,
+         24000},
         // Configuration 0: the program config element lays out a mono and a pair in front, a
         // pair at the back and one LFE.
         {"program config element",
