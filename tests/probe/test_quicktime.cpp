@@ -2,6 +2,7 @@
 // AAC configurations, fragmented movies, real files made by ffmpeg, and truncated copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <limits>
@@ -956,6 +957,43 @@ TEST(QuicktimeRealFiles, SoundFieldsMatchFfprobe) {
         EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
         EXPECT_FALSE(r.pVideo) << c.name;
     }
+}
+
+TEST(QuicktimeRealFiles, AllOnesDurationsOfAFragmentedFile) {
+    // fragmented.mp4 with its movie and media header durations set to all ones, as live writers
+    // leave them. ffprobe takes them literally (335,544 s, "93:12:24"); mediainfo says 3 s 23 ms,
+    // as the fragments do.
+    Bytes file = ReadFile(FixturePath("mp4/fragmented.mp4"));
+    const std::string text(file.begin(), file.end());
+    int patched = 0;
+    for (const char* type : {"mvhd", "mdhd"}) {
+        for (std::size_t at = text.find(type); at != std::string::npos; at = text.find(type, at + 4)) {
+            ASSERT_EQ(file[at + 4], 0) << "version 0 headers";
+            std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 4 + 16), 4, uint8_t{0xFF});
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 3);
+    const Parsed p = Parse(file);
+    EXPECT_EQ(p.r.iDuration, 3);
+    EXPECT_DOUBLE_EQ(p.r.dFrameRate, 25.0);
+}
+
+TEST(QuicktimeRealFiles, FragmentsOverruleTheMovieExtendsHeader) {
+    // gst_fragmented.mp4 with its "mehd" (version 1, time scale 2500) saying 10.96 s while its
+    // fragments hold 2 s: ffprobe says 2.08 s, mediainfo 2.000 s. Without its fragments (the
+    // file cut after the moov), "mehd" is all there is.
+    Bytes file = ReadFile(FixturePath("mp4/gst_fragmented.mp4"));
+    const std::string text(file.begin(), file.end());
+    const std::size_t mehd = text.find("mehd");
+    ASSERT_NE(mehd, std::string::npos);
+    ASSERT_EQ(file[mehd + 4], 1);
+    ASSERT_EQ(ReadBigEndian64(file.data() + mehd + 8, 8), 5000u);
+    for (int i = 0; i < 8; ++i) file[mehd + 8 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(uint64_t{27400} >> (56 - 8 * i));
+    EXPECT_EQ(Parse(file).r.iDuration, 2);
+    const std::size_t moof = text.find("moof");
+    ASSERT_NE(moof, std::string::npos);
+    EXPECT_EQ(Parse(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(moof - 4))).r.iDuration, 10);
 }
 
 TEST(QuicktimeRealFiles, DataRangeIsTheMdat) {
