@@ -134,19 +134,24 @@ void ChooseProgram(std::span<const uint8_t> head, const std::vector<TsProgram>& 
                 all.push_back(std::move(stream));
                 it = all.end() - 1;
             }
-            members[p].push_back(static_cast<std::size_t>(it - all.begin()));
+            const auto index = static_cast<std::size_t>(it - all.begin());
+            if (std::find(members[p].begin(), members[p].end(), index) == members[p].end()) members[p].push_back(index);
         }
     }
     GatherAll(head, scan.layout, all);
 
+    // Whether each stream's header reads, found once: programs may share streams.
+    std::vector<std::optional<bool>> readable(all.size());
+    const auto reads = [&](std::size_t i) {
+        if (!readable[i]) readable[i] = DescribeStream(all[i].codec, all[i].data, all[i].entry.descriptors).has_value();
+        return *readable[i];
+    };
     std::optional<std::size_t> withVideo, withAudio;
     for (std::size_t p = 0; p < programs.size() && !withVideo; ++p) {
-        std::vector<const TsStreamData*> own;
-        for (const std::size_t i : members[p]) own.push_back(&all[i]);
-        const TsDescribed video = DescribeFirst(own, IsVideoCodec);
-        const TsDescribed audio = DescribeFirst(own, IsAudioCodec);
-        if (video.facts) withVideo = p;
-        if (audio.facts && !withAudio) withAudio = p;
+        for (const std::size_t i : members[p]) {
+            if (IsVideoCodec(all[i].codec) && !withVideo && reads(i)) withVideo = p;
+            if (IsAudioCodec(all[i].codec) && !withAudio && reads(i)) withAudio = p;
+        }
     }
     const std::size_t chosen = withVideo ? *withVideo : withAudio ? *withAudio : 0;
     const TsProgram& program = programs[chosen];
