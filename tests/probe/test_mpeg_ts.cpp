@@ -1,6 +1,7 @@
 // The transport stream reader: packet sizes and sync, packet fields and clock references, program
 // tables, stream types, the audio frame headers and HEVC parameter sets it reads, whole streams
-// built byte by byte (clock wrap, tail window, missing tables) and real files of two writers.
+// built byte by byte (clock wrap, tail window, missing tables) and real files of two writers;
+// captures as found in the field (long tables, many programs, extracts, spliced clocks).
 #include <gtest/gtest.h>
 
 #include <cmath>
