@@ -110,7 +110,7 @@ TEST(MpegAudioHeader, DecodesEachVersionAndLayer) {
         {{0xFF, 0xFF, 0x40, 0x80}, 136, "V1.0L1", 44100, 128, 2},  // L1 128k 44.1k dual: floor(12*128000/44100)*4
         {kV2L3Mono, kV2L3Length, "V2.0L3", 22050, 64, 1},
         {kV25L3Stereo, kV2L3Length, "V2.5L3", 11025, 32, 2},
-        {{0xFF, 0xF7, 0x90, 0xC0}, 156, "V2.0L1", 22050, 144, 1},  // MPEG-2 L1 144k: floor(6*144000/22050)*4
+        {{0xFF, 0xF7, 0x90, 0xC0}, 312, "V2.0L1", 22050, 144, 1},  // MPEG-2 L1 144k: floor(12*144000/22050)*4
     };
     for (const Case& c : cases) {
         const Probe p = RunOn(Frames(c.header, c.length, 4));
@@ -130,11 +130,26 @@ TEST(MpegAudioHeader, FrameLengthsFollowTheLayerFormulas) {
     } cases[] = {
         {10, 3, 128000, 44100, 0, 417}, {10, 3, 128000, 44100, 1, 418}, {10, 1, 128000, 44100, 0, 136},
         {10, 1, 128000, 44100, 1, 140}, {20, 3, 64000, 22050, 0, 208},  {25, 3, 32000, 11025, 1, 209},
-        {20, 2, 64000, 22050, 0, 417},  {20, 1, 32000, 16000, 0, 48},   {10, 3, -1, 44100, 0, -1},
+        {20, 2, 64000, 22050, 0, 417},  {20, 1, 32000, 16000, 0, 96},   {10, 3, -1, 44100, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MpegFrameLength(c.versionTenths, c.layer, c.bitRate, c.sampleRate, c.padding), c.length)
             << c.versionTenths << " L" << c.layer << " " << c.bitRate;
+}
+
+TEST(MpegAudioHeader, LowRateLayerOneFramesAreAsLongAsMpeg1Ones) {
+    // MPEG-2 Layer I 128 kbit/s 22.05 kHz stereo: floor(12*128000/22050)*4 = 276 bytes a frame.
+    // ffprobe reads 200 such frames as mp1, 22050 Hz, stereo, 128 kb/s, 3.45 s.
+    const Probe p = RunOn(Frames({0xFF, 0xF7, 0x80, 0x00}, 276, 200));
+    ASSERT_EQ(p.returned, 1);
+    ASSERT_TRUE(p.result.pAudio);
+    EXPECT_STREQ(p.result.pAudio->s_cdc, "V2.0L1");
+    EXPECT_EQ(p.result.pAudio->i_val0, 22050);
+    EXPECT_EQ(p.result.pAudio->i_val1, 128);
+    EXPECT_EQ(p.result.pAudio->i_val2, 2);
+    EXPECT_EQ(p.result.iDuration, 3);
+    // Headers 140 bytes apart (half the length, give or take) are not followed where the frame ends.
+    EXPECT_EQ(RunOn(Frames({0xFF, 0xF7, 0x80, 0x00}, 140, 200), true).returned, 0);
 }
 
 TEST(MpegAudioHeader, DurationIsDataAfterTheFrameOverTheRate) {

@@ -728,6 +728,9 @@ const RealFile kRealFiles[] = {
     // 1.6 s from time stamps (1219 kbit/s); the pack clock spans 2.05 s, over which 243,712 bytes
     // make 951 kbit/s.
     {"late_ac3.vob", "MPEG-2", 96, 64, 25, 0, 2, 2, 951, "AC3", 48000, 192, 2},
+    // Layer II mono at 256 kbit/s, which bare files may not use; the packet's stream id says MPEG
+    // audio. ffprobe: 2.01 s, 334 kbit/s (the rate here is the file over the pack clock's span).
+    {"mp2_mono_256k.vob", "MPEG-2", 64, 48, 25, 0, 2, 2, 280, "V1.0L2", 48000, 256, 1},
 };
 
 void ExpectRealFile(const RealFile& f, const MediaProbeResult& r) {

@@ -1,16 +1,21 @@
 // The transport stream reader: packet sizes and sync, packet fields and clock references, program
 // tables, stream types, the audio frame headers and HEVC parameter sets it reads, whole streams
-// built byte by byte (clock wrap, tail window, missing tables) and real files of two writers.
+// built byte by byte (clock wrap, tail window, missing tables) and real files of two writers;
+// captures as found in the field (long tables, many programs, extracts, spliced clocks).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "probe/streams/aac_transport.h"
 #include "probe/streams/dts_header.h"
+#include "probe/streams/dts_substream.h"
+#include "probe/streams/mpegh_config.h"
 #include "probe/streams/eac3_header.h"
 #include "probe/io/file_io.h"
 #include "probe/streams/hevc_sps.h"
@@ -342,14 +347,17 @@ TEST(TsStreams, CodecByStreamTypeAndDescriptors) {
         {0x03, {}, false, TsCodec::kMpegAudio},  {0x04, {}, false, TsCodec::kMpegAudio},
         {0x0F, {}, false, TsCodec::kAacAdts},    {0x11, {}, false, TsCodec::kAacLatm},
         {0x81, {}, false, TsCodec::kAc3},        {0x87, {}, false, TsCodec::kEac3},
-        {0x82, {}, false, TsCodec::kDts},        {0x10, {}, false, TsCodec::kUnknown},  // MPEG-4 part 2
+        {0x82, {}, false, TsCodec::kDts},        {0x10, {}, false, TsCodec::kMpeg4Video},
+        {0x2D, {}, false, TsCodec::kMpegH},
+        // DTS-HD outside Blu-ray, unless the stream or its program registers SCTE-35 cues.
+        {0x86, {}, false, TsCodec::kDts},        {0x86, Registration("CUEI"), false, TsCodec::kUnknown},
         {0x06, ac3Descriptor, false, TsCodec::kAc3},
         {0x06, Registration("AC-3"), false, TsCodec::kAc3},
         {0x06, ByteBuilder().raw({0x7A, 1, 0}), false, TsCodec::kEac3},
         {0x06, Registration("DTS2"), false, TsCodec::kDts},
         {0x06, ByteBuilder().raw({0x7B, 1, 0}), false, TsCodec::kDts},
         {0x06, teletext, false, TsCodec::kUnknown},
-        {0x06, Registration("Opus"), false, TsCodec::kUnknown},
+        {0x06, Registration("Opus"), false, TsCodec::kOpus},
         {0x06, {}, false, TsCodec::kPrivateAudio},
         // Types that only Blu-ray defines; 0x80 is other video elsewhere.
         {0x80, {}, false, TsCodec::kUnknown},    {0x80, {}, true, TsCodec::kLpcm},
@@ -359,6 +367,7 @@ TEST(TsStreams, CodecByStreamTypeAndDescriptors) {
     for (const Case& c : cases)
         EXPECT_EQ(ClassifyStream(TsElementaryStream{c.type, 0x100, c.descriptors}, c.bluray), c.codec)
             << std::hex << int(c.type) << " " << c.bluray;
+    EXPECT_EQ(ClassifyStream(TsElementaryStream{0x86, 0x100, {}}, false, Registration("CUEI")), TsCodec::kUnknown);
 }
 
 // ---- Audio frame headers ----
@@ -720,7 +729,8 @@ TEST(TsReader, StreamsWithoutReadableHeaders) {
         {"H.264 and AC-3", {{0x1B, 0x101}, {0x81, 0x102}}, "H.264", "AC3"},
         {"MPEG-1 video and MPEG audio", {{0x01, 0x101}, {0x03, 0x102}}, "MPEG-1", nullptr},
         {"HEVC and DTS", {{0x24, 0x101}, {0x82, 0x102}}, "H.265", "DTS"},
-        {"MPEG-4 part 2 and Opus", {{0x10, 0x101}, {0x06, 0x102, Registration("Opus")}}, nullptr, nullptr},
+        {"MPEG-4 part 2 and Opus", {{0x10, 0x101}, {0x06, 0x102, Registration("Opus")}}, "MPEG-4", "Opus"},
+        {"MPEG-2 video and MPEG-H 3D audio", {{0x02, 0x101}, {0x2D, 0x102}}, "MPEG-2", "MPEG-H"},
     };
     for (const Case& c : cases) {
         TsRun run(Cat({Pat(kPmtPid), Pmt(kPmtPid, 0x101, c.entries), NullPackets(3)}));
@@ -860,13 +870,18 @@ const RealTs kRealTs[] = {
     {"h264_dts.ts", "H.264", 64, 48, 25, "DTS", 48000, 768, 2, 1, 927},
     {"h264_lpcm.m2ts", "H.264", 64, 48, 25, "PCM", 48000, 1536, 1, 1, 1966},
     {"mp3_only.ts", nullptr, 0, 0, 0, "V2.0L3", 22050, 32, 1, 3, 49},
-    // Stream types the reader does not know: MPEG-4 part 2 video, Opus audio.
-    {"mpeg4_mp2.ts", nullptr, 0, 0, 0, "V1.0L2", 48000, 64, 1, 2, 173},
-    {"h264_opus.ts", "H.264", 64, 48, 25, nullptr, 0, 0, 0, 2, 115},
+    // MPEG-4 part 2 video: its video object layer states the size; ffmpeg's encoder marks no
+    // fixed frame rate there (ffprobe's 25 fps come from the time stamps), so none is given. Opus:
+    // 48 kHz, mono by the channel code of its descriptor (ffprobe: opus, 48000 Hz, mono).
+    {"mpeg4_mp2.ts", "MPEG-4", 64, 48, 0, "V1.0L2", 48000, 64, 1, 2, 173},
+    {"h264_opus.ts", "H.264", 64, 48, 25, "Opus", 48000, 0, 1, 2, 115},
     {"gst_h264_aac.ts", "H.264", 320, 180, 30, "AAC", 48000, 0, 2, 3, 176},
     {"gst_mpeg2_mp2.m2ts", "MPEG-2", 352, 288, 25, "V1.0L2", 44100, 64, 1, 2, 393},
     {"gst_h265_mp3.ts", "H.265", 192, 108, 25, "V2.0L3", 22050, 32, 1, 2, 139},
     {"gst_atsc_ac3.ts", "H.264", 176, 144, 15, "AC3", 44100, 96, 2, 2, 253},
+    // Layer II mono at 256 kbit/s: the stream type says MPEG audio, so the pair that bare files
+    // may not use is read.
+    {"mp2_mono_256k.ts", "MPEG-2", 64, 48, 25, "V1.0L2", 48000, 256, 1, 2, 407},
 };
 
 void ExpectFacts(const RealTs& f, const MediaProbeResult& r, const std::string& what) {
@@ -954,4 +969,437 @@ TEST(TsFiles, CutCopiesGiveWhatTheirBytesHold) {
             EXPECT_GE(run.result.iDuration, 0) << what;
         }
     }
+}
+
+// ---- Captures from the field: long tables, many programs, extracts, spliced clocks ----
+
+namespace {
+
+// The packets of a 188-byte stream, each as its own bytes.
+std::vector<Bytes> SplitPackets(const Bytes& stream) {
+    std::vector<Bytes> packets;
+    for (std::size_t at = 0; at + 188 <= stream.size(); at += 188)
+        packets.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.begin() + static_cast<std::ptrdiff_t>(at + 188));
+    return packets;
+}
+
+uint16_t PidOf(const Bytes& packet) { return static_cast<uint16_t>(((packet[1] & 0x1F) << 8) | packet[2]); }
+
+// The packets of the PIDs `keep` says yes to.
+template <typename Keep>
+Bytes KeepPids(const Bytes& stream, Keep keep) {
+    ByteBuilder b;
+    for (const Bytes& p : SplitPackets(stream))
+        if (keep(PidOf(p))) b.raw(p);
+    return b;
+}
+
+// Numbers the packets of each PID with continuity counts from 0, as a muxer does.
+Bytes Counted(const Bytes& stream) {
+    std::map<uint16_t, uint8_t> next;
+    ByteBuilder b;
+    for (Bytes p : SplitPackets(stream)) {
+        uint8_t& count = next[PidOf(p)];
+        p[3] = static_cast<uint8_t>((p[3] & 0xF0) | count);
+        if (p[3] & 0x10) count = (count + 1) & 0x0F;
+        b.raw(p);
+    }
+    return b;
+}
+
+// A descriptor of a private tag, `n` bytes long: makes program maps as long as real ones.
+Bytes Filler(std::size_t n) { return ByteBuilder().u8(0xFE).u8(static_cast<uint8_t>(n)).fill(n, 0x5A); }
+
+Bytes PatOf(std::initializer_list<std::pair<uint16_t, uint16_t>> programs) {
+    ByteBuilder body;
+    body.be16(1).u8(0xC1).u8(0).u8(0);
+    for (auto [number, pid] : programs) body.be16(number).be16(static_cast<uint16_t>(0xE000 | pid));
+    return Packets(kPatPid, SectionPayload(0x00, body));
+}
+
+// A program map section for program `number` (PmtSection's is program 7), without its pointer.
+Bytes PmtSectionOf(uint16_t number, uint16_t pcrPid, const std::vector<Entry>& entries) {
+    Bytes section = PmtSection(pcrPid, entries);
+    section.erase(section.begin());  // the pointer field
+    section[3] = static_cast<uint8_t>(number >> 8);
+    section[4] = static_cast<uint8_t>(number);
+    section.resize(section.size() - 4);
+    return ByteBuilder().raw(section).be32(MpegCrc32(section));
+}
+
+// MPEG audio: Layer II mono 48 kHz 128 kbit/s, two frames.
+Bytes Mp2Data() {
+    return Cat({ByteBuilder().raw({0xFF, 0xFD, 0x84, 0xC4}).zeros(380), ByteBuilder().raw({0xFF, 0xFD, 0x84, 0xC4}).zeros(380)});
+}
+
+Bytes Scrambled(const Bytes& packets) {
+    ByteBuilder b;
+    for (Bytes p : SplitPackets(packets)) {
+        p[3] |= 0x80;  // scrambled with the odd key
+        b.raw(p);
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(TsCaptures, ProgramMapAcrossThreePackets) {
+    // A program map of 398 bytes (long descriptor loops, as broadcasters write them) spans three
+    // packets, with other PIDs' packets between its parts and stuffing after its end.
+    const std::vector<Entry> entries = {{0x02, kVideoPid, Filler(180)}, {0x81, kAudioPid, Filler(180)}};
+    const Bytes pmt = Pmt(kPmtPid, kVideoPid, entries);
+    const std::vector<Bytes> parts = SplitPackets(pmt);
+    ASSERT_EQ(parts.size(), 3u);
+    const Bytes video = Packets(kVideoPid, Pes(0xE0, MpegVideoData()), 5 * kSecond);
+    const Bytes audio = Packets(kAudioPid, Pes(0xBD, Ac3Data()));
+    const Bytes end = Packet(kVideoPid, false, {}, 8 * kSecond);
+    struct Case {
+        const char* what;
+        Bytes stream;
+    } cases[] = {
+        {"parts in a row", Counted(Cat({Pat(kPmtPid), pmt, video, audio, NullPackets(4), end}))},
+        {"parts between other packets", Counted(Cat({Pat(kPmtPid), parts[0], video, parts[1], NullPackets(2), parts[2], audio, end}))},
+        // The middle part of the first copy is lost: that copy is dropped, the next one read.
+        {"a lost part, then the next copy",
+         Counted(Cat({Pat(kPmtPid), parts[0], parts[2], video, pmt, audio, end}))},
+    };
+    for (const Case& c : cases) {
+        TsRun run(c.stream);
+        ASSERT_EQ(run.rc, 1) << c.what;
+        ASSERT_NE(run.result.pVideo, nullptr) << c.what;
+        EXPECT_STREQ(run.result.pVideo->s_cdc, "MPEG-2") << c.what;
+        EXPECT_EQ(run.result.pVideo->i_val0, 720) << c.what;
+        ASSERT_NE(run.result.pAudio, nullptr) << c.what;
+        EXPECT_STREQ(run.result.pAudio->s_cdc, "AC3") << c.what;
+        EXPECT_EQ(run.result.iDuration, 3) << c.what;
+    }
+}
+
+TEST(TsCaptures, SeveralSectionsInOnePayload) {
+    // One PID carries the maps of programs 3 and 7 back to back in one payload; the association
+    // table names program 7 on it.
+    const Bytes other = PmtSectionOf(3, 0x1FFF, {{0x81, 0x180}});
+    const Bytes wanted = PmtSectionOf(7, kVideoPid, {{0x02, kVideoPid}, {0x81, kAudioPid}});
+    const Bytes payload = Cat({Bytes{0}, other, wanted});
+    ByteBuilder pat;
+    pat.be16(1).u8(0xC1).u8(0).u8(0).be16(7).be16(0xE000 | kPmtPid);
+    const Bytes stream = Cat({Packets(kPatPid, SectionPayload(0x00, pat)), Packets(kPmtPid, payload),
+                              Packets(kVideoPid, Pes(0xE0, MpegVideoData()), 1 * kSecond),
+                              Packets(kAudioPid, Pes(0xBD, Ac3Data())), Packet(kVideoPid, false, {}, 3 * kSecond)});
+    TsRun run(stream);
+    ASSERT_NE(run.result.pVideo, nullptr);
+    EXPECT_STREQ(run.result.pVideo->s_cdc, "MPEG-2");
+    ASSERT_NE(run.result.pAudio, nullptr);
+    EXPECT_STREQ(run.result.pAudio->s_cdc, "AC3");
+    EXPECT_EQ(run.result.iDuration, 2);
+}
+
+TEST(TsCaptures, TheProgramWithReadableVideoIsReported) {
+    // Program 1: MPEG-2 video and AC-3, clock on its video PID (4 s). Program 2: H.264-less radio
+    // with MPEG audio and its own clock (9 s). Program 3: MPEG-2 video and MPEG audio (6 s).
+    const uint16_t pmt1 = 0x100, pmt2 = 0x200, pmt3 = 0x300;
+    const Bytes pat = PatOf({{1, pmt1}, {2, pmt2}, {3, pmt3}});
+    const Bytes map1 = Packets(pmt1, Cat({Bytes{0}, PmtSectionOf(1, 0x110, {{0x02, 0x110}, {0x81, 0x111}})}));
+    const Bytes map2 = Packets(pmt2, Cat({Bytes{0}, PmtSectionOf(2, 0x210, {{0x03, 0x210}})}));
+    const Bytes map3 = Packets(pmt3, Cat({Bytes{0}, PmtSectionOf(3, 0x310, {{0x02, 0x310}, {0x04, 0x311}})}));
+    const Bytes video1 = Packets(0x110, Pes(0xE0, MpegVideoData()), 10 * kSecond);
+    const Bytes audio1 = Packets(0x111, Pes(0xBD, Ac3Data()));
+    const Bytes radio = Packets(0x210, Pes(0xC0, Mp2Data()), 20 * kSecond);
+    const Bytes video3 = Packets(0x310, Pes(0xE0, MpegVideoData()), 30 * kSecond);
+    const Bytes audio3 = Packets(0x311, Pes(0xC0, Mp2Data()));
+    const Bytes ends = Cat({Packet(0x110, false, {}, 14 * kSecond), Packet(0x210, false, {}, 29 * kSecond),
+                            Packet(0x310, false, {}, 36 * kSecond)});
+    struct Case {
+        const char* what;
+        Bytes stream;
+        const char* video;
+        const char* audio;
+        int duration;
+    } cases[] = {
+        {"the first program, whole", Cat({pat, map1, map2, map3, video1, audio1, radio, video3, audio3, ends}),
+         "MPEG-2", "AC3", 4},
+        // A capture filtered to some PIDs: the first program's map is missing.
+        {"the first map missing", Cat({pat, map2, map3, video1, audio1, radio, video3, audio3, ends}), "MPEG-2",
+         "V1.0L2", 6},
+        // The first program is scrambled: nothing of it reads, so the next with video is taken.
+        {"the first program scrambled",
+         Cat({pat, map1, map2, map3, Scrambled(video1), Scrambled(audio1), radio, video3, audio3, ends}), "MPEG-2",
+         "V1.0L2", 6},
+        // Only the radio program reads: it is reported, with its own clock.
+        {"only the radio reads", Cat({pat, map1, map2, map3, Scrambled(video1), radio, Scrambled(video3), ends}),
+         nullptr, "V1.0L2", 9},
+    };
+    for (const Case& c : cases) {
+        TsRun run(c.stream);
+        ASSERT_EQ(run.rc, 1) << c.what;
+        if (c.video) {
+            ASSERT_NE(run.result.pVideo, nullptr) << c.what;
+            EXPECT_STREQ(run.result.pVideo->s_cdc, c.video) << c.what;
+            EXPECT_EQ(run.result.pVideo->i_val0, 720) << c.what;
+        } else {
+            EXPECT_EQ(run.result.pVideo, nullptr) << c.what;
+        }
+        ASSERT_NE(run.result.pAudio, nullptr) << c.what;
+        EXPECT_STREQ(run.result.pAudio->s_cdc, c.audio) << c.what;
+        EXPECT_GT(run.result.pAudio->i_val0, 0) << c.what;
+        EXPECT_EQ(run.result.iDuration, c.duration) << c.what;
+    }
+}
+
+TEST(TsCaptures, ExtractsWithoutProgramTables) {
+    // The fixtures with their association and map tables taken out, as PID-filtered extracts
+    // are: each PID's PES packets are looked at for what they carry, and the facts stay those
+    // ffprobe gives for the whole file (it, too, finds such streams by their PES packets).
+    // LPCM (a Blu-ray header with no sync word) and Opus (known only from its descriptor) are not
+    // recognisable so.
+    for (const RealTs& f : kRealTs) {
+        const std::string name = f.name;
+        if (name.ends_with(".m2ts") || name == "h264_opus.ts" || name == "multi_program.ts") continue;
+        const Bytes whole = ReadFile(FixturePath("ts/" + name));
+        std::set<uint16_t> tables = {kPatPid};
+        for (const Bytes& p : SplitPackets(whole)) {
+            if (PidOf(p) != kPatPid || !(p[1] & 0x40)) continue;
+            SectionCollector pat(0x00);
+            if (pat.feed(*ParseTsPacket(p)))
+                for (const TsProgramEntry& e : ProgramEntries(pat.section())) tables.insert(e.pmtPid);
+        }
+        const Bytes extract = KeepPids(whole, [&](uint16_t pid) { return !tables.count(pid); });
+        ASSERT_LT(extract.size(), whole.size()) << name;
+        TsRun run(extract);
+        ASSERT_EQ(run.rc, 1) << name;
+        ExpectFacts(f, run.result, name + " without tables");
+        EXPECT_EQ(run.result.iDuration, f.duration) << name;
+    }
+}
+
+TEST(TsCaptures, AnAudioExtractIsTimedByItsTimeStamps) {
+    // mpeg2_mp2.ts carries its clock on the video PID (0x100). Its audio PID alone has neither
+    // tables nor clock; the first and last time stamps span its length. ffprobe on this extract:
+    // mp2, 48000 Hz, stereo, 128 kb/s, 2.88 s.
+    const Bytes whole = ReadFile(FixturePath("ts/mpeg2_mp2.ts"));
+    const Bytes audioOnly = KeepPids(whole, [](uint16_t pid) { return pid == 0x101; });
+    // With the tables kept, the clock PID named by the map carries nothing in the file either.
+    const Bytes withTables = KeepPids(whole, [](uint16_t pid) { return pid == 0x101 || pid == 0 || pid == 0x1000; });
+    for (const Bytes* bytes : {&audioOnly, &withTables}) {
+        TsRun run(*bytes);
+        ASSERT_EQ(run.rc, 1);
+        if (bytes == &withTables) {
+            // The map still declares the video: named by its type, with no header to read.
+            ASSERT_NE(run.result.pVideo, nullptr);
+            EXPECT_STREQ(run.result.pVideo->s_cdc, "MPEG-2");
+            EXPECT_EQ(run.result.pVideo->i_val0, 0);
+        } else {
+            EXPECT_EQ(run.result.pVideo, nullptr);
+        }
+        ASSERT_NE(run.result.pAudio, nullptr);
+        EXPECT_STREQ(run.result.pAudio->s_cdc, "V1.0L2");
+        EXPECT_EQ(run.result.pAudio->i_val0, 48000);
+        EXPECT_EQ(run.result.pAudio->i_val1, 128);
+        EXPECT_EQ(run.result.pAudio->i_val2, 2);
+        EXPECT_EQ(run.result.iDuration, 3);
+        EXPECT_GT(run.result.iBitrate, 0);
+    }
+}
+
+TEST(TsCaptures, ClockJumpsAreNotWraps) {
+    // A stream whose clock runs 1 s from `first`, then jumps to `second` and runs 1 s more: 2 s of
+    // recording, whatever the jump. Clock references every 40 ms, with 10 null packets between.
+    auto spliced = [](uint64_t first, uint64_t second, std::size_t padding) {
+        ByteBuilder b;
+        b.raw(Pat(kPmtPid)).raw(Pmt(kPmtPid, kVideoPid, {{0x02, kVideoPid}}));
+        b.raw(Packets(kVideoPid, Pes(0xE0, MpegVideoData()), first));
+        for (const uint64_t start : {first, second}) {
+            for (int i = start == first ? 1 : 0; i <= 25; ++i) {
+                b.raw(NullPackets(10));
+                b.raw(Packet(kVideoPid, false, {}, (start + static_cast<uint64_t>(i) * kSecond / 25) % kPcrModulus));
+            }
+            if (start == first) b.raw(NullPackets(padding));
+        }
+        return Bytes(b);
+    };
+    const uint64_t top = kPcrModulus - kSecond / 2;
+    struct Case {
+        const char* what;
+        uint64_t first, second;
+        int whole, padded;
+    } cases[] = {
+        // With 16,000 null packets (3 MB) between the halves, the second half lies in the window
+        // at the end; across a jump the span between is the bytes at the stream's rate (275
+        // packets a second): 1 + 58.2 + 1 s.
+        {"back by 60000 s", 60000 * kSecond, 1 * kSecond, 2, 60},
+        {"forward by 40000 s", 100 * kSecond, 40000 * kSecond, 2, 60},
+        {"back by a little", 100 * kSecond, 99 * kSecond, 2, 60},
+        // Through the 33-bit wrap the clock runs on (0.5 s before it, 1.5 s after), and where it
+        // runs on it is believed, padding or not.
+        {"a true wrap", top, (top + kSecond + kSecond / 25) % kPcrModulus, 2, 2},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t padding : {std::size_t{0}, std::size_t{16000}}) {
+            TsRun run(spliced(c.first, c.second, padding));
+            ASSERT_EQ(run.rc, 1) << c.what;
+            EXPECT_EQ(run.result.iDuration, padding ? c.padded : c.whole) << c.what << (padding ? " padded" : "");
+        }
+    }
+}
+
+TEST(TsCaptures, SplicedRecordingFromTwoFiles) {
+    // spliced.ts: two one-second recordings back to back (ffprobe: 1.01 s each), the clock of the
+    // first 60000 s on. ffprobe and mediainfo take the first and last clock for its ends and say
+    // 35,444.8 s (9 h 50 min) at 11 bit/s; the recording is two seconds long.
+    MediaProbeResult r;
+    ASSERT_EQ(ProbeMediaFile(FixturePath("ts/spliced.ts").c_str(), &r), 15);
+    ASSERT_NE(r.pVideo, nullptr);
+    EXPECT_STREQ(r.pVideo->s_cdc, "MPEG-2");
+    ASSERT_NE(r.pAudio, nullptr);
+    EXPECT_STREQ(r.pAudio->s_cdc, "V1.0L2");
+    EXPECT_EQ(r.iDuration, 2);
+    EXPECT_NEAR(r.iBitrate, 52828 * 8 / 2 / 1000, 30);
+}
+
+TEST(TsCaptures, TwoProgramsFromFfmpeg) {
+    // multi_program.ts: program 1 is radio (MP2 mono 44.1 kHz), program 2 television (MPEG-2
+    // 96x64 at 25 frames/s, AC-3 stereo 48 kHz 96 kbit/s). ffprobe lists both; the program with
+    // video is reported. ffprobe: 2.005 s, 343 kbit/s.
+    MediaProbeResult r;
+    ASSERT_EQ(ProbeMediaFile(FixturePath("ts/multi_program.ts").c_str(), &r), 15);
+    const RealTs tv = {"multi_program.ts", "MPEG-2", 96, 64, 25, "AC3", 48000, 96, 2, 2, 343};
+    ExpectFacts(tv, r, tv.name);
+    EXPECT_EQ(r.iDuration, 2);
+    // Without the television program's map, the radio is what there is.
+    const Bytes whole = ReadFile(FixturePath("ts/multi_program.ts"));
+    std::set<uint16_t> maps;
+    for (const Bytes& p : SplitPackets(whole)) {
+        SectionCollector pat(0x00);
+        if (PidOf(p) == kPatPid && pat.feed(*ParseTsPacket(p)))
+            for (const TsProgramEntry& e : ProgramEntries(pat.section())) maps.insert(e.pmtPid);
+    }
+    ASSERT_EQ(maps.size(), 2u);
+    const uint16_t tvMap = *maps.rbegin();
+    TsRun radio(KeepPids(whole, [&](uint16_t pid) { return pid != tvMap; }));
+    EXPECT_EQ(radio.result.pVideo, nullptr);
+    ASSERT_NE(radio.result.pAudio, nullptr);
+    EXPECT_STREQ(radio.result.pAudio->s_cdc, "V1.0L2");
+    EXPECT_EQ(radio.result.pAudio->i_val0, 44100);
+    EXPECT_EQ(radio.result.pAudio->i_val2, 1);
+}
+
+namespace {
+
+// A DTS-HD extension substream header with static fields and one asset: 16-bit sizes, one
+// presentation, the asset's bit resolution, rate code and channels.
+Bytes DtsSubstream(uint32_t rateCode, uint32_t channels, std::size_t size) {
+    BitWriter w;
+    w.bits(32, 0x64582025).bits(8, 0).bits(2, 0).bits(1, 0).bits(8, 15).bits(16, static_cast<uint32_t>(size - 1));
+    w.bits(1, 1).bits(2, 0).bits(3, 0).bits(1, 0).bits(3, 0).bits(3, 0);  // static fields, one each
+    w.bits(1, 1).bits(8, 1).bits(1, 0);                                   // masks, no mixing
+    w.bits(16, static_cast<uint32_t>(size - 17));                          // asset size
+    w.bits(9, 20).bits(3, 0).bits(1, 0).bits(1, 0).bits(1, 0);             // descriptor: no texts
+    w.bits(5, 23).bits(4, rateCode).bits(8, channels - 1).bits(16, 0);
+    Bytes b = w.bytes();
+    b.resize(size, 0);
+    return b;
+}
+
+// A DTS core frame of 1024 bytes: 5.1 at 48 kHz, 768 kbit/s.
+Bytes DtsCore() {
+    Bytes core = DtsHeader(15, 1024, 9, 13, 15, 1);
+    core.resize(1024, 0);
+    return core;
+}
+
+TsRun RunAudio(const Entry& entry, const std::vector<Bytes>& pesData, bool bluray = false) {
+    ByteBuilder b;
+    b.raw(Pat(kPmtPid)).raw(Pmt(kPmtPid, 0x1FFF, {entry}, bluray ? Registration("HDMV") : Bytes{}));
+    for (const Bytes& data : pesData) b.raw(Packets(entry.pid, Pes(0xBD, data)));
+    return TsRun(b);
+}
+
+void ExpectAudio(const TsRun& run, const char* codec, int rate, int kbps, int channels, const std::string& what) {
+    ASSERT_NE(run.result.pAudio, nullptr) << what;
+    EXPECT_STREQ(run.result.pAudio->s_cdc, codec) << what;
+    EXPECT_EQ(run.result.pAudio->i_val0, rate) << what;
+    EXPECT_EQ(run.result.pAudio->i_val1, kbps) << what;
+    EXPECT_EQ(run.result.pAudio->i_val2, channels) << what;
+}
+
+}  // namespace
+
+TEST(TsCaptures, DtsHdCoreAndSubstream) {
+    // DTS-HD MA and HRA frames: the core (5.1, 48 kHz, 768 kbit/s) and an extension substream
+    // after it; the core tells. As stream type 0x82, as 0x86 outside Blu-ray, and as private
+    // data with the DVB DTS descriptor.
+    const Bytes frame = Cat({DtsCore(), DtsSubstream(12, 8, 600)});
+    const Entry entries[] = {{0x82, 0x102}, {0x86, 0x102}, {0x06, 0x102, ByteBuilder().raw({0x7B, 1, 0})}};
+    for (const Entry& e : entries) {
+        const std::string what = "type " + std::to_string(e.type);
+        ExpectAudio(RunAudio(e, {frame, frame}), "DTS", 48000, 768, 6, what);
+        // The core split across two PES packets.
+        const Bytes head(frame.begin(), frame.begin() + 7), rest(frame.begin() + 7, frame.end());
+        ExpectAudio(RunAudio(e, {head, rest}), "DTS", 48000, 768, 6, what + " split");
+    }
+    // In a Blu-ray stream, 0x86 too.
+    ExpectAudio(RunAudio({0x86, 0x102}, {frame}, true), "DTS", 48000, 768, 6, "Blu-ray");
+}
+
+TEST(TsCaptures, DtsExpressSubstreamOnly) {
+    // DTS Express: no core, only substreams; the asset descriptor gives the rate and channels
+    // (rate code 12: 48 kHz; 11: 24 kHz). No transmission rate is stated. (Built here: no tool at
+    // hand writes DTS Express.)
+    ExpectAudio(RunAudio({0x86, 0x102}, {DtsSubstream(12, 6, 400), DtsSubstream(12, 6, 400)}), "DTS", 48000, 0, 6,
+                "5.1 at 48 kHz");
+    ExpectAudio(RunAudio({0x82, 0x102}, {DtsSubstream(11, 2, 300)}), "DTS", 24000, 0, 2, "stereo at 24 kHz");
+    DtsFrameInfo info;
+    EXPECT_TRUE(DecodeDtsSubstream(DtsSubstream(12, 6, 400), &info));
+    Bytes noStatic = DtsSubstream(12, 6, 400);
+    noStatic[8] &= static_cast<uint8_t>(~0x10);  // clear the static fields flag (bit 67 of the header)
+    EXPECT_FALSE(DecodeDtsSubstream(noStatic, &info)) << "without static fields nothing is told";
+    Bytes cut = DtsSubstream(12, 6, 400);
+    cut.resize(12);
+    EXPECT_FALSE(DecodeDtsSubstream(cut, &info));
+}
+
+TEST(TsCaptures, MpegHFromItsConfigurationPacket) {
+    // MHAS: a sync packet, then the configuration (profile, rate index 3: 48 kHz, standard layout
+    // 6: 5.1). Built here: no tool at hand writes MPEG-H.
+    const Bytes config = BitWriter().bits(8, 0x0D).bits(5, 3).bits(3, 0).bits(1, 0).bits(1, 0).bits(2, 0).bits(6, 6)
+                             .bits(6, 0).bytes();
+    const Bytes mhas = Cat({BitWriter().bits(3, 6).bits(2, 0).bits(11, 1).bytes(), Bytes{0xA5},
+                            BitWriter().bits(3, 1).bits(2, 1).bits(11, static_cast<uint32_t>(config.size())).bytes(), config,
+                            Bytes(20, 0)});
+    ExpectAudio(RunAudio({0x2D, 0x102}, {mhas}), "MPEG-H", 48000, 0, 6, "MHAS");
+    const auto found = FindMpeghConfig(mhas);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sampleRate, 48000);
+    // A packet longer than the bytes: nothing.
+    EXPECT_FALSE(FindMpeghConfig(Bytes(mhas.begin(), mhas.begin() + 5)));
+    // Without a configuration, the stream is still there, named.
+    TsRun unread = RunAudio({0x2D, 0x102}, {Bytes(40, 0)});
+    ASSERT_NE(unread.result.pAudio, nullptr);
+    EXPECT_STREQ(unread.result.pAudio->s_cdc, "MPEG-H");
+}
+
+TEST(TsCaptures, OpusChannelsFromItsDescriptor) {
+    // Registration "Opus" and the DVB extension descriptor 0x80 with the channel configuration
+    // code; Opus always decodes at 48 kHz.
+    struct Case {
+        uint8_t code;
+        int channels;
+    } cases[] = {{1, 1}, {2, 2}, {6, 6}, {8, 8}, {0, 2}, {0x82, 2}};
+    for (const Case& c : cases) {
+        const Bytes descriptors = Cat({Registration("Opus"), ByteBuilder().raw({0x7F, 2, 0x80, c.code})});
+        ExpectAudio(RunAudio({0x06, 0x102, descriptors}, {Bytes(30, 0)}), "Opus", 48000, 0, c.channels,
+                    "code " + std::to_string(c.code));
+    }
+}
+
+TEST(TsCaptures, LatmWithExplicitHeAacV2) {
+    // LOAS/LATM whose configuration is AAC LC 24 kHz mono with SBR (48 kHz) and parametric stereo
+    // signalled after it: the output rate and two channels, as an MP4 with that configuration.
+    BitWriter element;
+    element.bits(1, 0).bits(1, 0).bits(1, 1).bits(6, 0).bits(4, 0).bits(3, 0);
+    element.bits(5, 2).bits(4, 6).bits(4, 1).bits(3, 0).bits(11, 0x2B7).bits(5, 5).bits(1, 1).bits(4, 3);
+    element.bits(11, 0x548).bits(1, 1).bits(3, 0).bits(8, 0xFF).bits(40, 0x1234567890);
+    const Bytes body = element.bytes();
+    const Bytes frame = Cat({BitWriter().bits(11, 0x2B7).bits(13, static_cast<uint32_t>(body.size())).bytes(), body});
+    ExpectAudio(RunAudio({0x11, 0x102}, {Cat({frame, frame})}), "AAC", 48000, 0, 2, "HE-AAC v2");
 }

@@ -2,6 +2,7 @@
 // AAC configurations, fragmented movies, real files made by ffmpeg, and truncated copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <limits>
@@ -10,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "probe/io/byte_order.h"
 #include "probe/io/file_io.h"
 #include "probe/media_probe.h"
 #include "probe/containers/quicktime_esds.h"
 #include "probe/containers/quicktime_parser.h"
+#include "probe/streams/dolby_audio_config.h"
 #include "support/test_support.h"
 
 using namespace testing_support;
@@ -508,6 +511,14 @@ TEST(QuicktimeAac, AudioSpecificConfigs) {
         {"HE-AAC reports the SBR rate", Bits({{5, 5}, {4, 6}, {4, 2}, {4, 3}, {5, 2}}), 2, 48000},
         {"parametric stereo makes mono stereo", Bits({{5, 29}, {4, 6}, {4, 1}, {4, 3}, {5, 2}}), 2, 48000},
         {"escaped object type", Bits({{5, 31}, {6, 10}, {4, 3}, {4, 2}}), 2, 48000},
+        // AAC LC 24 kHz mono, then SBR (sync 0x2B7, type 5, 48 kHz) and parametric stereo (sync
+        // 0x548) signalled after its GASpecificConfig: HE-AAC v2, two channels at 48 kHz.
+        {"SBR and PS signalled compatibly",
+         Bits({{5, 2}, {4, 6}, {4, 1}, {3, 0}, {11, 0x2B7}, {5, 5}, {1, 1}, {4, 3}, {11, 0x548}, {1, 1}}), 2, 48000},
+        {"SBR without PS signalled compatibly", Bits({{5, 2}, {4, 6}, {4, 1}, {3, 0}, {11, 0x2B7}, {5, 5}, {1, 1}, {4, 3}}),
+         1, 48000},
+        {"SBR flag off: the core's rate", Bits({{5, 2}, {4, 6}, {4, 1}, {3, 0}, {11, 0x2B7}, {5, 5}, {1, 0}, {4, 3}}), 1,
+         24000},
         // Configuration 0: the program config element lays out a mono and a pair in front, a
         // pair at the back and one LFE.
         {"program config element",
@@ -626,6 +637,81 @@ TEST(QuicktimeSound, StandardMediaTimescaleIsTheRate) {
     }
 }
 
+TEST(QuicktimeSound, EntryAndConfigurationThatAgreeKeepTheirRate) {
+    // aac_mono.m4a (AAC LC mono 22,050 Hz; ffprobe: 22050 Hz, mono) with its media time scale set
+    // to 48000, as some writers do: entry and AudioSpecificConfig both say 22,050, which stays.
+    // At 44100, twice their rate, the time scale is an HE-AAC output rate and wins.
+    Bytes file = ReadFile(FixturePath("mp4/aac_mono.m4a"));
+    const std::string text(file.begin(), file.end());
+    const std::size_t mdhd = text.find("mdhd");
+    ASSERT_NE(mdhd, std::string::npos);
+    ASSERT_EQ(file[mdhd + 4], 0) << "a version 0 media header";
+    const std::size_t timescaleAt = mdhd + 4 + 12;
+    ASSERT_EQ(ReadBigEndian(file.data() + timescaleAt, 4), 22050u);
+    for (const auto& [timescale, rate] : {std::pair{48000u, 22050}, std::pair{44100u, 44100}, std::pair{22050u, 22050}}) {
+        for (int i = 0; i < 4; ++i) file[timescaleAt + static_cast<std::size_t>(i)] = static_cast<uint8_t>(timescale >> (24 - 8 * i));
+        const Parsed p = Parse(file);
+        ASSERT_TRUE(p.r.pAudio) << timescale;
+        EXPECT_EQ(p.r.pAudio->i_val0, rate) << timescale;
+        EXPECT_EQ(p.r.pAudio->i_val2, 1) << timescale;
+    }
+}
+
+TEST(QuicktimeSound, DolbyConfigurationBoxes) {
+    struct Case {
+        const char* what;
+        std::optional<DolbyAudioConfig> (*read)(std::span<const uint8_t>);
+        Bytes payload;
+        int channels, rate;  // 0 channels: nothing read
+    } cases[] = {
+        // dac3: fscod, bsid, bsmod, acmod, lfeon, bit_rate_code, reserved
+        {"dac3 5.1 (ffmpeg's)", ReadDac3, {0x10, 0x3D, 0x40}, 6, 48000},
+        {"dac3 stereo 44.1 kHz", ReadDac3, Bits({{2, 1}, {5, 8}, {3, 0}, {3, 2}, {1, 0}, {5, 10}, {5, 0}}), 2, 44100},
+        {"dac3 mono with LFE 32 kHz", ReadDac3, Bits({{2, 2}, {5, 8}, {3, 0}, {3, 1}, {1, 1}, {5, 4}, {5, 0}}), 2, 32000},
+        {"dac3 reserved rate", ReadDac3, Bits({{2, 3}, {5, 8}, {3, 0}, {3, 7}, {1, 1}, {5, 4}, {5, 0}}), 0, 0},
+        {"dac3 cut", ReadDac3, {0x10}, 0, 0},
+        // dec3: data_rate, num_ind_sub, then fscod, bsid, reserved, asvc, bsmod, acmod, lfeon,
+        // reserved, num_dep_sub, chan_loc or a reserved bit
+        {"dec3 5.1 (ffmpeg's)", ReadDec3, {0x06, 0x00, 0x20, 0x0F, 0x00}, 6, 48000},
+        {"dec3 7.1: a dependent substream adds Lrs/Rrs", ReadDec3,
+         Bits({{13, 384}, {3, 0}, {2, 0}, {5, 16}, {1, 0}, {1, 0}, {3, 0}, {3, 7}, {1, 1}, {3, 0}, {4, 1}, {9, 0b10}}), 8, 48000},
+        {"dec3 5.1 + Lw/Rw + Cvh", ReadDec3,
+         Bits({{13, 384}, {3, 0}, {2, 0}, {5, 16}, {1, 0}, {1, 0}, {3, 0}, {3, 7}, {1, 1}, {3, 0}, {4, 2}, {9, 0b010100000}}), 9, 48000},
+        {"dec3 cut before the dependent's locations", ReadDec3, {0x06, 0x00, 0x20, 0x0F, 0x02}, 0, 0},
+        // dmlp: format_info, peak data rate
+        {"dmlp 5.1 (ffmpeg's)", ReadDmlp, {0x00, 0x97, 0xC0, 0x0F, 0x18, 0xFE, 0, 0, 0, 0}, 6, 48000},
+        {"dmlp 7.1 at 96 kHz: the 8-channel presentation", ReadDmlp,
+         Bits({{4, 1}, {4, 0}, {4, 0}, {5, 0b01111}, {2, 0}, {13, 0b1001111}, {16, 0}}), 8, 96000},
+        {"dmlp stereo at 44.1 kHz, no 8-channel presentation", ReadDmlp,
+         Bits({{4, 8}, {4, 0}, {4, 0}, {5, 0b00001}, {2, 0}, {13, 0}, {16, 0}}), 2, 44100},
+        {"dmlp without a rate", ReadDmlp, Bits({{4, 15}, {4, 0}, {4, 0}, {5, 1}, {2, 0}, {13, 0}, {16, 0}}), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto config = c.read(c.payload);
+        if (c.channels == 0) {
+            EXPECT_FALSE(config) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(config) << c.what;
+        EXPECT_EQ(config->channels, c.channels) << c.what;
+        EXPECT_EQ(config->sampleRate, c.rate) << c.what;
+    }
+    // In a sample entry, directly or inside QuickTime's "wave": the entry's 2 channels give way.
+    const Bytes dec3 = Atom("dec3", Bits({{13, 384}, {3, 0}, {2, 0}, {5, 16}, {1, 0}, {1, 0}, {3, 0}, {3, 7}, {1, 1}, {3, 0}, {4, 1}, {9, 0b10}}));
+    for (const Bytes& extensions : {dec3, Atom("wave", dec3)}) {
+        const Bytes track = Trak(Tkhd(1), Mdhd(48000, 96000), Hdlr("soun"), Stsd({AudioEntry("ec-3", 0, 2, 48000, extensions)}));
+        const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 2000), track})));
+        ASSERT_TRUE(p.r.pAudio);
+        EXPECT_EQ(p.r.pAudio->i_val2, 8);
+        EXPECT_EQ(p.r.pAudio->i_val0, 48000);
+    }
+    // A box of another codec is not read.
+    const Bytes track = Trak(Tkhd(1), Mdhd(48000, 96000), Hdlr("soun"), Stsd({AudioEntry("ac-3", 0, 2, 48000, dec3)}));
+    const Parsed p = Parse(Atom("moov", Cat({Mvhd(1000, 2000), track})));
+    ASSERT_TRUE(p.r.pAudio);
+    EXPECT_EQ(p.r.pAudio->i_val2, 2);
+}
+
 // 3GP AMR entries carry a fixed 2 channels; AMR is mono, narrow band at 8 kHz, wide band at 16 kHz.
 TEST(QuicktimeSound, AmrIsMonoAtItsFixedRate) {
     struct Case {
@@ -710,11 +796,42 @@ TEST(QuicktimeFragments, DurationAndFrameRateFromTheFragments) {
     EXPECT_EQ(VideoCodec(p.r), "avc1");
 }
 
-TEST(QuicktimeFragments, MovieExtendsHeaderGivesTheDuration) {
+TEST(QuicktimeFragments, FragmentsPresentWinOverTheMovieExtendsHeader) {
+    // "mehd" says 4 s, the file holds 2 s of fragments (a cut or unfinished recording): what the
+    // file holds counts, as ffprobe and mediainfo report it.
     const Bytes mehd = Atom("mehd", ByteBuilder().be32(0x01000000).be64(4000));
-    const Parsed p = Parse(Cat({Ftyp(), FragmentedMoov(mehd), TwoFragments()}));
-    EXPECT_EQ(p.r.iDuration, 4);
-    EXPECT_DOUBLE_EQ(p.r.dFrameRate, 50.0 / 4);
+    const Parsed cut = Parse(Cat({Ftyp(), FragmentedMoov(mehd), TwoFragments()}));
+    EXPECT_EQ(cut.r.iDuration, 2);
+    EXPECT_DOUBLE_EQ(cut.r.dFrameRate, 25.0);
+    // Without fragments to sum, "mehd" tells; all ones there is unknown.
+    const Parsed headerOnly = Parse(Cat({Ftyp(), FragmentedMoov(mehd)}));
+    EXPECT_EQ(headerOnly.r.iDuration, 4);
+    const Bytes unknown = Atom("mehd", ByteBuilder().be32(0x01000000).be64(UINT64_MAX));
+    EXPECT_EQ(Parse(Cat({Ftyp(), FragmentedMoov(unknown)})).r.iDuration, 0);
+    EXPECT_EQ(Parse(Cat({Ftyp(), FragmentedMoov(unknown), TwoFragments()})).r.iDuration, 2);
+}
+
+TEST(QuicktimeFragments, AllOnesHeaderDurationsAreUnknown) {
+    // Live and fragmented writers put all ones in the headers' duration: not 2^32 or 2^64 units,
+    // but "unknown", so the fragments tell.
+    const Bytes mvex = Atom("mvex", Cat({Trex(1, 512)}));
+    struct Case {
+        const char* what;
+        Bytes mvhd, mdhd;
+    } cases[] = {
+        {"version 1", MvhdV1(1000, UINT64_MAX), MdhdV1(12800, UINT64_MAX)},
+        {"version 0", Mvhd(1000, UINT32_MAX), Mdhd(12800, UINT32_MAX)},
+    };
+    for (const Case& c : cases) {
+        const Bytes track = Trak(Tkhd(1, 160, 120), c.mdhd, Hdlr("vide"), Stsd({VideoEntry("avc1", 0)}), Stts({}));
+        const Bytes moof = Atom("moof", Atom("traf", Cat({Tfhd(1), Tfdt(0), Trun(75, 512)})));
+        const Parsed p = Parse(Cat({Ftyp(), Atom("moov", Cat({c.mvhd, track, mvex})), moof, Mdat()}));
+        EXPECT_EQ(p.r.iDuration, 3) << c.what;  // 75 x 512 / 12800
+        EXPECT_DOUBLE_EQ(p.r.dFrameRate, 25.0) << c.what;
+        // Not fragmented: no duration at all rather than 2,147,483,647 s.
+        const Parsed plain = Parse(Cat({Ftyp(), Atom("moov", Cat({c.mvhd, track}))}));
+        EXPECT_EQ(plain.r.iDuration, 0) << c.what;
+    }
 }
 
 TEST(QuicktimeFragments, FragmentWithoutDecodeTimeFollowsThePreviousOne) {
@@ -826,6 +943,10 @@ TEST(QuicktimeRealFiles, SoundFieldsMatchFfprobe) {
         {"lpcm_100k_6ch.mov", "lpcm", 100000, 6},  // ffprobe: lpcm, 100000 Hz, 6 channels
         {"aac_96k_v2.mov", "mp4a", 96000, 2},      // ffprobe: aac, 96000 Hz, 2 channels
         {"amr_nb.3gp", "samr", 8000, 1},           // ffprobe: amr_nb, 8000 Hz, 1 channel
+        // The entries say 2 channels; "dac3", "dec3" and "dmlp" say 5.1 (ffprobe: 6 channels).
+        {"ac3_51.mp4", "ac-3", 48000, 6},     // ffprobe: ac3, 48000 Hz, 5.1(side)
+        {"eac3_51.mp4", "ec-3", 48000, 6},    // ffprobe: eac3, 48000 Hz, 5.1(side)
+        {"truehd_51.mp4", "mlpa", 48000, 6},  // ffprobe: truehd, 48000 Hz, 5.1(side)
     };
     for (const Case& c : cases) {
         MediaProbeResult r;
@@ -836,6 +957,43 @@ TEST(QuicktimeRealFiles, SoundFieldsMatchFfprobe) {
         EXPECT_EQ(r.pAudio->i_val2, c.channels) << c.name;
         EXPECT_FALSE(r.pVideo) << c.name;
     }
+}
+
+TEST(QuicktimeRealFiles, AllOnesDurationsOfAFragmentedFile) {
+    // fragmented.mp4 with its movie and media header durations set to all ones, as live writers
+    // leave them. ffprobe takes them literally (335,544 s, "93:12:24"); mediainfo says 3 s 23 ms,
+    // as the fragments do.
+    Bytes file = ReadFile(FixturePath("mp4/fragmented.mp4"));
+    const std::string text(file.begin(), file.end());
+    int patched = 0;
+    for (const char* type : {"mvhd", "mdhd"}) {
+        for (std::size_t at = text.find(type); at != std::string::npos; at = text.find(type, at + 4)) {
+            ASSERT_EQ(file[at + 4], 0) << "version 0 headers";
+            std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 4 + 16), 4, uint8_t{0xFF});
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 3);
+    const Parsed p = Parse(file);
+    EXPECT_EQ(p.r.iDuration, 3);
+    EXPECT_DOUBLE_EQ(p.r.dFrameRate, 25.0);
+}
+
+TEST(QuicktimeRealFiles, FragmentsOverruleTheMovieExtendsHeader) {
+    // gst_fragmented.mp4 with its "mehd" (version 1, time scale 2500) saying 10.96 s while its
+    // fragments hold 2 s: ffprobe says 2.08 s, mediainfo 2.000 s. Without its fragments (the
+    // file cut after the moov), "mehd" is all there is.
+    Bytes file = ReadFile(FixturePath("mp4/gst_fragmented.mp4"));
+    const std::string text(file.begin(), file.end());
+    const std::size_t mehd = text.find("mehd");
+    ASSERT_NE(mehd, std::string::npos);
+    ASSERT_EQ(file[mehd + 4], 1);
+    ASSERT_EQ(ReadBigEndian64(file.data() + mehd + 8, 8), 5000u);
+    for (int i = 0; i < 8; ++i) file[mehd + 8 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(uint64_t{27400} >> (56 - 8 * i));
+    EXPECT_EQ(Parse(file).r.iDuration, 2);
+    const std::size_t moof = text.find("moof");
+    ASSERT_NE(moof, std::string::npos);
+    EXPECT_EQ(Parse(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(moof - 4))).r.iDuration, 10);
 }
 
 TEST(QuicktimeRealFiles, DataRangeIsTheMdat) {
@@ -861,7 +1019,8 @@ TEST(QuicktimeRealFiles, TruncatedCopiesFailCleanly) {
                                  "hevc.mp4",     "mp3.mp4",                   "aac_96k.mp4",  "aac_51.mov",
                                  "fragmented_moov.mp4", "gst_h264_aac.mp4", "gst_faststart.mp4",
                                  "gst_mjpeg_mp3.mov",   "gst_fragmented.mp4", "gst_streamable.mov",
-                                 "gst_aac_only.mov"};
+                                 "gst_aac_only.mov",    "ac3_51.mp4",         "eac3_51.mp4",
+                                 "truehd_51.mp4"};
     for (const char* name : names) {
         const Bytes whole = ReadFile(FixturePath(std::string("mp4/") + name));
         for (std::size_t cut : {std::size_t{1}, std::size_t{8}, std::size_t{30}, std::size_t{200}, whole.size() / 3,

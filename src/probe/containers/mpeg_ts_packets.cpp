@@ -69,6 +69,7 @@ std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes) {
     packet.unitStart = (bytes[1] & 0x40) != 0;
     packet.pid = Pid13(bytes.data() + 1);
     packet.scrambled = (bytes[3] & 0xC0) != 0;
+    packet.continuity = bytes[3] & 0x0F;
     const uint8_t control = (bytes[3] >> 4) & 3;
     std::size_t payload = 4;
     if (control & 2) {  // adaptation field
@@ -109,63 +110,94 @@ uint32_t MpegCrc32(std::span<const uint8_t> bytes) {
     return crc;
 }
 
-bool SectionCollector::feed(const TsPacket& packet) {
-    if (done_ || packet.scrambled || packet.payload.empty()) return done_;
-    std::span<const uint8_t> data = packet.payload;
-    if (packet.unitStart) {
-        const std::size_t pointer = data[0];
-        if (1 + pointer > data.size()) {
-            started_ = false;
-            return false;
-        }
-        // The bytes before the pointer end the section already begun.
-        if (started_) {
-            section_.insert(section_.end(), data.begin() + 1, data.begin() + 1 + static_cast<std::ptrdiff_t>(pointer));
-            if (finish()) return true;
-        }
-        section_.assign(data.begin() + 1 + static_cast<std::ptrdiff_t>(pointer), data.end());
-        started_ = true;
-    } else if (started_) {
-        section_.insert(section_.end(), data.begin(), data.end());
-    }
-    return started_ && finish();
-}
-
-bool SectionCollector::finish() {
-    if (section_.size() < kSectionHeader) return false;
-    const std::size_t length = kSectionHeader + Length12(section_.data() + 1);
-    if (section_[0] != tableId_ || length > kMaxSection || length < kSectionHeader + kCrcBytes) {
-        started_ = false;  // another table, or not a section: wait for the next start
-        section_.clear();
-        return false;
-    }
-    if (section_.size() < length) return false;
-    section_.resize(length);
-    if (MpegCrc32(section_) != 0) {
+void SectionAssembler::feed(const TsPacket& packet, const std::function<void(std::span<const uint8_t>)>& done) {
+    if (packet.scrambled || packet.payload.empty()) return;
+    // A gap in the count means a lost packet. (A repeated count is let through: should it be a
+    // true repetition, the CRC drops the section it spoils.)
+    const bool lost = lastContinuity_ && packet.continuity != *lastContinuity_ &&
+                      packet.continuity != ((*lastContinuity_ + 1) & 0x0F);
+    lastContinuity_ = packet.continuity;
+    if (lost) {
         started_ = false;
         section_.clear();
-        return false;
     }
-    done_ = true;
-    return true;
+    std::span<const uint8_t> data = packet.payload;
+    if (!packet.unitStart) {
+        if (started_) take(data, done);
+        return;
+    }
+    const std::size_t pointer = data[0];
+    if (1 + pointer > data.size()) {
+        started_ = false;
+        section_.clear();
+        return;
+    }
+    // The bytes before the pointer end the section already begun; a new one starts after them.
+    if (started_) take(data.subspan(1, pointer), done);
+    started_ = true;
+    section_.clear();
+    take(data.subspan(1 + pointer), done);
+}
+
+void SectionAssembler::take(std::span<const uint8_t> bytes, const std::function<void(std::span<const uint8_t>)>& done) {
+    while (started_ && !bytes.empty()) {
+        // Stuffing after the last section of a payload fills the packet.
+        if (section_.empty() && bytes[0] == 0xFF) {
+            started_ = false;
+            return;
+        }
+        const std::size_t need = section_.size() < kSectionHeader ? kSectionHeader - section_.size()
+                                                                  : kSectionHeader + Length12(section_.data() + 1) - section_.size();
+        const std::size_t n = std::min(need, bytes.size());
+        section_.insert(section_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        bytes = bytes.subspan(n);
+        if (section_.size() < kSectionHeader) return;
+        const std::size_t length = kSectionHeader + Length12(section_.data() + 1);
+        if (length > kMaxSection || length < kSectionHeader + kCrcBytes) {
+            started_ = false;  // not a section: wait for the next start
+            section_.clear();
+            return;
+        }
+        if (section_.size() < length) continue;
+        if (MpegCrc32(section_) == 0) done(section_);
+        section_.clear();  // another section may follow in the same payload
+    }
+}
+
+bool SectionCollector::feed(const TsPacket& packet) {
+    if (done_) return true;
+    assembler_.feed(packet, [&](std::span<const uint8_t> section) {
+        if (done_ || section[0] != tableId_) return;
+        section_.assign(section.begin(), section.end());
+        done_ = true;
+    });
+    return done_;
+}
+
+std::vector<TsProgramEntry> ProgramEntries(std::span<const uint8_t> patSection) {
+    // table id, length, transport stream id, version, section numbers; then 4-byte entries
+    constexpr std::size_t kEntries = 8;
+    std::vector<TsProgramEntry> programs;
+    if (patSection.size() < kEntries + kCrcBytes) return programs;
+    const std::size_t end = patSection.size() - kCrcBytes;
+    for (std::size_t at = kEntries; at + 4 <= end; at += 4) {
+        const uint16_t number = static_cast<uint16_t>((patSection[at] << 8) | patSection[at + 1]);
+        if (number != 0) programs.push_back({number, Pid13(patSection.data() + at + 2)});
+    }
+    return programs;
 }
 
 std::optional<uint16_t> FirstProgramPid(std::span<const uint8_t> patSection) {
-    // table id, length, transport stream id, version, section numbers; then 4-byte entries
-    constexpr std::size_t kEntries = 8;
-    if (patSection.size() < kEntries + kCrcBytes) return std::nullopt;
-    const std::size_t end = patSection.size() - kCrcBytes;
-    for (std::size_t at = kEntries; at + 4 <= end; at += 4) {
-        const uint16_t program = static_cast<uint16_t>((patSection[at] << 8) | patSection[at + 1]);
-        if (program != 0) return Pid13(patSection.data() + at + 2);
-    }
-    return std::nullopt;
+    const std::vector<TsProgramEntry> programs = ProgramEntries(patSection);
+    if (programs.empty()) return std::nullopt;
+    return programs.front().pmtPid;
 }
 
 std::optional<TsProgram> ParseProgramMap(std::span<const uint8_t> pmtSection) {
     if (pmtSection.size() < 12 + kCrcBytes) return std::nullopt;
     const std::size_t end = pmtSection.size() - kCrcBytes;
     TsProgram program;
+    program.number = static_cast<uint16_t>((pmtSection[3] << 8) | pmtSection[4]);
     program.pcrPid = Pid13(pmtSection.data() + 8);
     const std::size_t infoLength = Length12(pmtSection.data() + 10);
     std::size_t at = 12 + infoLength;
@@ -219,4 +251,13 @@ std::optional<std::size_t> PesDataOffset(std::span<const uint8_t> payload) {
     const std::size_t begin = 9 + payload[8];
     if (begin > payload.size()) return std::nullopt;
     return begin;
+}
+
+std::optional<uint64_t> PesTimeStamp(std::span<const uint8_t> payload) {
+    const auto begin = PesDataOffset(payload);
+    // An optional header of at least 5 bytes after the '10' marker, with the PTS flag set.
+    if (!begin || *begin < 14 || (payload[6] & 0xC0) != 0x80 || (payload[7] & 0x80) == 0) return std::nullopt;
+    const uint8_t* p = payload.data() + 9;
+    return (uint64_t{p[0] & 0x0Eu} << 29) | (uint64_t{p[1]} << 22) | (uint64_t{p[2] & 0xFEu} << 14) |
+           (uint64_t{p[3]} << 7) | (p[4] >> 1);
 }

@@ -38,6 +38,7 @@ struct TsPacket {
     uint16_t pid = 0;
     bool unitStart = false;  // a PES packet or section starts in this payload
     bool scrambled = false;
+    uint8_t continuity = 0;  // counts the PID's payload packets modulo 16
     std::optional<uint64_t> pcr;  // 27 MHz units
     std::span<const uint8_t> payload;
 };
@@ -55,6 +56,24 @@ void ForEachTsPacket(std::span<const uint8_t> bytes, const TsLayout& layout,
 // its CRC field means the section is intact.
 uint32_t MpegCrc32(std::span<const uint8_t> bytes);
 
+// Joins the sections of one PID from its packets' payloads: a section may span packets (after a
+// pointer field, up to its length) and a payload may hold several. A lost or repeated packet
+// (continuity count) drops the section under way; each whole section must pass its CRC.
+class SectionAssembler {
+public:
+    // Takes one packet's payload; calls `done` with each whole section (from its table id to its
+    // CRC) that ends in it.
+    void feed(const TsPacket& packet, const std::function<void(std::span<const uint8_t>)>& done);
+
+private:
+    // Takes section bytes in order; hands over whole sections, drops what is no section.
+    void take(std::span<const uint8_t> bytes, const std::function<void(std::span<const uint8_t>)>& done);
+
+    std::vector<uint8_t> section_;
+    bool started_ = false;
+    std::optional<uint8_t> lastContinuity_;
+};
+
 // Gathers the first complete section with one table id from the payloads of one PID.
 class SectionCollector {
 public:
@@ -66,16 +85,23 @@ public:
     std::span<const uint8_t> section() const { return section_; }
 
 private:
-    bool finish();
-
     uint8_t tableId_;
+    SectionAssembler assembler_;
     std::vector<uint8_t> section_;
-    bool started_ = false;
     bool done_ = false;
 };
 
-// The PMT PID of the first program of a program association section (program number 0 names the
-// network table and is passed over); nothing when there is no program.
+struct TsProgramEntry {
+    uint16_t number = 0;
+    uint16_t pmtPid = 0;
+};
+
+// The programs of a program association section in its order; program number 0 names the network
+// table and is left out.
+std::vector<TsProgramEntry> ProgramEntries(std::span<const uint8_t> patSection);
+
+// The PMT PID of the first program of a program association section; nothing when there is no
+// program.
 std::optional<uint16_t> FirstProgramPid(std::span<const uint8_t> patSection);
 
 struct TsElementaryStream {
@@ -85,6 +111,7 @@ struct TsElementaryStream {
 };
 
 struct TsProgram {
+    uint16_t number = 0;
     uint16_t pcrPid = kNullPid;
     std::vector<uint8_t> descriptors;  // the program's own
     std::vector<TsElementaryStream> streams;
@@ -102,3 +129,7 @@ bool HasRegistration(std::span<const uint8_t> descriptors, const char format[4])
 // Where the data of the PES packet that starts a unit-start payload begins; nothing when the
 // payload does not start a PES packet.
 std::optional<std::size_t> PesDataOffset(std::span<const uint8_t> payload);
+
+// The presentation time stamp (90 kHz, 33 bits) of the PES packet that starts a unit-start
+// payload; nothing when it has none.
+std::optional<uint64_t> PesTimeStamp(std::span<const uint8_t> payload);

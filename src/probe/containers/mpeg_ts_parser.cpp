@@ -9,6 +9,8 @@
 
 #include "diag/debug_log.h"
 #include "probe/io/file_io.h"
+#include "probe/containers/mpeg_ts_clock.h"
+#include "probe/containers/mpeg_ts_head.h"
 #include "probe/containers/mpeg_ts_packets.h"
 #include "probe/containers/mpeg_ts_streams.h"
 
@@ -26,139 +28,64 @@ constexpr std::array<std::size_t, 2> kTailBytes = {128 * 1024, 1024 * 1024};
 constexpr std::size_t kSyncSearchBytes = 64 * 1024;
 constexpr int kSyncConfirm = 5;
 
-constexpr uint8_t kPatTableId = 0x00;
-constexpr uint8_t kPmtTableId = 0x02;
+// Presentation time stamps count at 90 kHz and wrap at 33 bits.
+constexpr uint64_t kPtsModulus = uint64_t{1} << 33;
+constexpr double kPtsHz = 90000.0;
 
-struct StreamData {
-    TsElementaryStream entry;
-    TsCodec codec = TsCodec::kUnknown;
-    std::vector<uint8_t> data;  // from the first PES packet's data on, packet after packet
-    bool started = false;
+// What the window at the end of the stream holds: the clock references of the clock PID and the
+// last time stamp of the PIDs reported.
+struct TailScan {
+    std::vector<ClockReference> clock;
+    std::optional<uint64_t> lastPts;
+    int64_t offset = 0;  // where the window starts
 };
 
-struct ClockReference {
-    uint64_t value = 0;  // 27 MHz
-    int64_t offset = 0;  // of its packet, in the file
-};
-
-// What the head of the stream says.
-struct HeadScan {
-    TsLayout layout;
-    std::optional<TsProgram> program;
-    bool bluray = false;
-    uint16_t pcrPid = kNullPid;
-    std::optional<ClockReference> firstPcr;
-    std::optional<ClockReference> lastPcr;
-    std::vector<StreamData> streams;  // the known ones, in the program's order
-};
-
-std::optional<TsProgram> FindProgram(std::span<const uint8_t> head, const TsLayout& layout) {
-    SectionCollector pat(kPatTableId);
-    SectionCollector pmt(kPmtTableId);
-    std::optional<uint16_t> pmtPid;
-    ForEachTsPacket(head, layout, [&](std::size_t, const TsPacket& packet) {
-        if (!pmtPid && packet.pid == kPatPid && pat.feed(packet)) {
-            pmtPid = FirstProgramPid(pat.section());
-            return pmtPid.has_value();
-        }
-        return !(pmtPid && packet.pid == *pmtPid && pmt.feed(packet));
-    });
-    if (!pmt.done()) return std::nullopt;
-    return ParseProgramMap(pmt.section());
-}
-
-// Appends one packet's payload to the stream's data; the data begins with a PES packet start.
-void Gather(StreamData& stream, const TsPacket& packet) {
-    if (packet.scrambled || packet.payload.empty()) return;
-    std::span<const uint8_t> data = packet.payload;
-    if (packet.unitStart) {
-        const auto begin = PesDataOffset(data);
-        if (!begin) return;
-        data = data.subspan(*begin);
-        stream.started = true;
-    }
-    if (stream.started) stream.data.insert(stream.data.end(), data.begin(), data.end());
-}
-
-HeadScan ScanHead(std::span<const uint8_t> head, const TsLayout& layout, int64_t headOffset) {
-    HeadScan scan;
-    scan.layout = layout;
-    scan.program = FindProgram(head, layout);
-    if (scan.program) {
-        // BDAV streams register "HDMV" for their program; their 192-byte packets tell as much.
-        scan.bluray = layout.packetSize == 192 || HasRegistration(scan.program->descriptors, "HDMV");
-        scan.pcrPid = scan.program->pcrPid;
-        for (const TsElementaryStream& entry : scan.program->streams) {
-            const TsCodec codec = ClassifyStream(entry, scan.bluray);
-            if (codec != TsCodec::kUnknown) scan.streams.push_back(StreamData{entry, codec, {}, false});
-        }
-    }
-    ForEachTsPacket(head, layout, [&](std::size_t at, const TsPacket& packet) {
-        // Without a program table the first PID that carries a clock is taken as the clock's.
-        if (packet.pcr && !scan.program && scan.pcrPid == kNullPid) scan.pcrPid = packet.pid;
-        if (packet.pcr && packet.pid == scan.pcrPid) {
-            const ClockReference pcr{*packet.pcr, headOffset + static_cast<int64_t>(at)};
-            if (!scan.firstPcr) scan.firstPcr = pcr;
-            scan.lastPcr = pcr;
-        }
-        for (StreamData& stream : scan.streams)
-            if (stream.entry.pid == packet.pid) Gather(stream, packet);
+TailScan ScanWindow(std::span<const uint8_t> bytes, int64_t offset, std::size_t packetSize, uint16_t pcrPid,
+                    std::span<const uint16_t> ptsPids) {
+    TailScan tail;
+    tail.offset = offset;
+    const auto sync = FindTsSync(bytes, packetSize, kSyncConfirm);
+    if (!sync) return tail;
+    ForEachTsPacket(bytes, *sync, [&](std::size_t at, const TsPacket& packet) {
+        if (packet.pcr && packet.pid == pcrPid) tail.clock.push_back(ClockReference{*packet.pcr, offset + static_cast<int64_t>(at)});
+        if (packet.unitStart && !packet.scrambled && std::find(ptsPids.begin(), ptsPids.end(), packet.pid) != ptsPids.end())
+            if (const auto pts = PesTimeStamp(packet.payload)) tail.lastPts = pts;
         return true;
     });
-    return scan;
+    return tail;
 }
 
-struct Described {
-    const StreamData* stream = nullptr;
-    std::optional<TsStreamFacts> facts;
-};
-
-// The first stream of the kind whose header could be read; else the first of the kind, unread.
-Described DescribeFirst(const HeadScan& scan, bool (*isKind)(TsCodec)) {
-    Described first;
-    for (const StreamData& stream : scan.streams) {
-        if (!isKind(stream.codec)) continue;
-        if (auto facts = DescribeStream(stream.codec, stream.data)) return Described{&stream, std::move(facts)};
-        if (!first.stream) first.stream = &stream;
-    }
-    return first;
-}
-
-// True when the head told all it can: the program, a clock reference, and a readable header for
-// the first video stream and for one audio stream, where the program has them.
-bool HeadComplete(const HeadScan& scan, const Described& video, const Described& audio) {
-    if (!scan.program) return false;
-    if (scan.pcrPid != kNullPid && !scan.firstPcr) return false;
-    return (!video.stream || video.facts) && (!audio.stream || audio.facts);
-}
-
-// The last clock reference of the PID in a window at the end of the stream that starts no earlier
-// than `from`.
-std::optional<ClockReference> LastClockReference(std::FILE* file, int64_t from, int64_t streamEnd,
-                                                 const TsLayout& layout, uint16_t pcrPid) {
+// The window at the end of the stream that starts no earlier than `from`: the narrow one, or the
+// wide one when the narrow one holds no clock reference (or time stamp, where those are wanted).
+TailScan ScanTail(std::FILE* file, int64_t from, int64_t streamEnd, std::size_t packetSize, uint16_t pcrPid,
+                  std::span<const uint16_t> ptsPids) {
+    TailScan tail;
     for (const std::size_t window : kTailBytes) {
         const int64_t offset = std::max(from, streamEnd - static_cast<int64_t>(window));
-        const std::vector<uint8_t> tail = ReadBlock(file, offset, static_cast<std::size_t>(streamEnd - offset));
-        std::optional<ClockReference> last;
-        if (const auto sync = FindTsSync(tail, layout.packetSize, kSyncConfirm)) {
-            ForEachTsPacket(tail, *sync, [&](std::size_t at, const TsPacket& packet) {
-                if (packet.pcr && packet.pid == pcrPid) last = ClockReference{*packet.pcr, offset + static_cast<int64_t>(at)};
-                return true;
-            });
-        }
-        if (last || offset == from) return last;
+        const std::vector<uint8_t> bytes = ReadBlock(file, offset, static_cast<std::size_t>(streamEnd - offset));
+        tail = ScanWindow(bytes, offset, packetSize, pcrPid, ptsPids);
+        const bool enough = pcrPid != kNullPid ? !tail.clock.empty() : (tail.lastPts || ptsPids.empty());
+        if (enough || offset == from) return tail;
     }
-    return std::nullopt;
+    return tail;
 }
 
-// Seconds from the first to the last clock reference; nothing when the clock does not move
-// forward. The clock wraps at 33 bits of its base: a difference of more than half the range means
-// it went back.
-std::optional<double> ClockSpan(const ClockReference& first, const ClockReference& last) {
-    if (last.offset <= first.offset) return std::nullopt;
-    const uint64_t ticks = (last.value % kPcrModulus + kPcrModulus - first.value % kPcrModulus) % kPcrModulus;
-    if (ticks == 0 || ticks >= kPcrModulus / 2) return std::nullopt;
-    return static_cast<double>(ticks) / kPcrHz;
+// The last time stamp of a PID in the head.
+std::optional<uint64_t> LastTimeStamp(std::span<const uint8_t> head, const TsLayout& layout, uint16_t pid) {
+    std::optional<uint64_t> last;
+    ForEachTsPacket(head, layout, [&](std::size_t, const TsPacket& packet) {
+        if (packet.pid == pid && packet.unitStart && !packet.scrambled)
+            if (const auto pts = PesTimeStamp(packet.payload)) last = pts;
+        return true;
+    });
+    return last;
+}
+
+// Seconds between two time stamps of one stream; nothing when they do not move forward.
+std::optional<double> TimeStampSpan(uint64_t first, uint64_t last) {
+    const uint64_t ticks = (last + kPtsModulus - first) % kPtsModulus;
+    if (ticks == 0 || ticks >= kPtsModulus / 2) return std::nullopt;
+    return static_cast<double>(ticks) / kPtsHz;
 }
 
 int32_t ClampToInt32(double v) {
@@ -167,7 +94,7 @@ int32_t ClampToInt32(double v) {
     return static_cast<int32_t>(v);
 }
 
-void StoreVideo(MediaProbeResult* result, const Described& video) {
+void StoreVideo(MediaProbeResult* result, const TsDescribed& video) {
     if (!video.stream || result->pVideo) return;
     MediaStreamInfo& record = result->Video();
     if (!video.facts) {
@@ -180,7 +107,7 @@ void StoreVideo(MediaProbeResult* result, const Described& video) {
     result->dFrameRate = video.facts->frameRate;
 }
 
-void StoreAudio(MediaProbeResult* result, const Described& audio) {
+void StoreAudio(MediaProbeResult* result, const TsDescribed& audio) {
     if (!audio.stream || result->pAudio) return;
     if (!audio.facts) {
         const std::string name = CodecNameWithoutHeader(audio.stream->codec, audio.stream->entry.streamType);
@@ -207,36 +134,50 @@ int RunMts(std::FILE* file, MediaProbeResult* result) {
     std::vector<uint8_t> head = ReadBlock(file, headOffset, kFirstHeadBytes);
     const auto layout = SniffTsLayout(head, kSyncSearchBytes, kSyncConfirm);
     if (!layout) return 0;
-    HeadScan scan = ScanHead(head, *layout, headOffset);
-    Described video = DescribeFirst(scan, IsVideoCodec);
-    Described audio = DescribeFirst(scan, IsAudioCodec);
-    if (!HeadComplete(scan, video, audio) && head.size() == kFirstHeadBytes) {
+    TsHeadScan scan = ScanTsHead(head, *layout, headOffset);
+    if (!TsHeadComplete(scan) && head.size() == kFirstHeadBytes) {
         const std::vector<uint8_t> more =
             ReadBlock(file, headOffset + static_cast<int64_t>(head.size()), kHeadBytes - kFirstHeadBytes);
         head.insert(head.end(), more.begin(), more.end());
-        scan = ScanHead(head, *layout, headOffset);
-        video = DescribeFirst(scan, IsVideoCodec);
-        audio = DescribeFirst(scan, IsAudioCodec);
+        scan = ScanTsHead(head, *layout, headOffset);
     }
-    DebugLog(kProbeLog, "RunMts:packet %d, program %d, streams %d", static_cast<int>(layout->packetSize),
-             scan.program ? 1 : 0, static_cast<int>(scan.streams.size()));
-    StoreVideo(result, video);
-    StoreAudio(result, audio);
+    DebugLog(kProbeLog, "RunMts:packet %d, tables %d, streams %d", static_cast<int>(layout->packetSize),
+             scan.tables ? 1 : 0, static_cast<int>(scan.streams.size()));
+    StoreVideo(result, scan.video);
+    StoreAudio(result, scan.audio);
 
-    if (scan.firstPcr) {
+    // The length: from the clock references, or, where the clock PID carries none (an extract of
+    // one stream), from the time stamps of the first reported stream that has them.
+    const int64_t headEnd = headOffset + static_cast<int64_t>(head.size());
+    const TsStreamData* timed = nullptr;
+    for (const TsDescribed* d : {&scan.audio, &scan.video})
+        if (!timed && d->stream && d->stream->firstPts) timed = d->stream;
+    const bool byClock = !scan.clock.empty();
+    std::vector<uint16_t> ptsPids;
+    if (!byClock && timed) ptsPids.push_back(timed->entry.pid);
+    std::optional<double> seconds;
+    if (byClock || timed) {
         // The window at the end starts no earlier than where the head ended; when it reaches back
-        // to there without a clock reference, the head's last one is the stream's last.
-        const int64_t headEnd = headOffset + static_cast<int64_t>(head.size());
-        auto last = headEnd < streamEnd ? LastClockReference(file, headEnd, streamEnd, *layout, scan.pcrPid)
-                                        : std::nullopt;
-        if (!last && streamEnd - headEnd <= static_cast<int64_t>(kTailBytes.back())) last = scan.lastPcr;
-        if (last) {
-            if (const auto span = ClockSpan(*scan.firstPcr, *last)) {
-                const double bytes = static_cast<double>(std::max<int64_t>(0, streamEnd - headOffset));
-                result->iDuration = ClampToInt32(std::floor(*span + 0.5));
-                result->iBitrate = ClampToInt32(std::ceil(bytes * 8 / *span / 1000));
+        // to there without what it looks for, the head's last one is the stream's last.
+        TailScan tail;
+        if (headEnd < streamEnd) tail = ScanTail(file, headEnd, streamEnd, layout->packetSize, byClock ? scan.pcrPid : kNullPid, ptsPids);
+        const bool headIsAll = streamEnd - headEnd <= static_cast<int64_t>(kTailBytes.back());
+        if (byClock) {
+            if (!tail.clock.empty() || headIsAll) {
+                ClockTrack track = scan.clock;
+                for (std::size_t i = 0; i < tail.clock.size(); ++i) track.add(tail.clock[i], i > 0 || tail.offset == headEnd);
+                seconds = track.Seconds();
             }
+        } else {
+            std::optional<uint64_t> last = tail.lastPts;
+            if (!last && headIsAll) last = LastTimeStamp(head, *layout, timed->entry.pid);
+            if (last) seconds = TimeStampSpan(*timed->firstPts, *last);
         }
+    }
+    if (seconds) {
+        const double bytes = static_cast<double>(std::max<int64_t>(0, streamEnd - headOffset));
+        result->iDuration = ClampToInt32(std::floor(*seconds + 0.5));
+        result->iBitrate = ClampToInt32(std::ceil(bytes * 8 / *seconds / 1000));
     }
     DebugLog(kProbeLog, "RunMts:duration %d, bitrate %d", result->iDuration, result->iBitrate);
     return 1;

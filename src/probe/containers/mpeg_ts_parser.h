@@ -1,5 +1,7 @@
-// MPEG transport stream reader (mts, ts, tp, m2ts): the first program's streams from the start of
-// the file, the length from the program clock at both ends.
+// MPEG transport stream reader (mts, ts, tp, m2ts): the streams of the program to report (the
+// first with readable video, else with readable audio) from the start of the file, or of the PIDs
+// that carry PES packets where there are no tables; the length from the program clock at both
+// ends, or from the time stamps where the clock PID carries none.
 #pragma once
 
 #include <cstdio>

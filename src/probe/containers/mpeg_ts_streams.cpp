@@ -7,11 +7,14 @@
 #include "probe/streams/ac3_header.h"
 #include "probe/streams/avc_sps.h"
 #include "probe/streams/dts_header.h"
+#include "probe/streams/dts_substream.h"
 #include "probe/streams/eac3_header.h"
 #include "probe/streams/hevc_sps.h"
 #include "probe/streams/mpeg_audio_header.h"
 #include "probe/containers/mpeg_ps_packets.h"
+#include "probe/streams/mpeg4_visual.h"
 #include "probe/streams/mpeg_video_sequence.h"
+#include "probe/streams/mpegh_config.h"
 #include "probe/streams/nal_unit.h"
 
 namespace {
@@ -32,6 +35,12 @@ constexpr std::array<int, 16> kLpcmChannels = {0, 1, 0, 2, 3, 3, 4, 4, 5, 6, 7, 
 constexpr std::array<int, 16> kLpcmRates = {0, 48000, 0, 0, 96000, 192000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::array<int, 4> kLpcmBits = {0, 16, 20, 24};
 
+// The extension descriptor of DVB, and the extension tag under which it carries Opus's channel
+// configuration.
+constexpr uint8_t kExtensionDescriptorTag = 0x7F;
+constexpr uint8_t kOpusExtensionTag = 0x80;
+constexpr int kOpusRate = 48000;
+
 TsCodec ClassifyPrivateData(std::span<const uint8_t> descriptors) {
     if (FindDescriptor(descriptors, kAc3DescriptorTag) || HasRegistration(descriptors, "AC-3")) return TsCodec::kAc3;
     if (FindDescriptor(descriptors, kEac3DescriptorTag) || HasRegistration(descriptors, "EAC3")) return TsCodec::kEac3;
@@ -39,7 +48,8 @@ TsCodec ClassifyPrivateData(std::span<const uint8_t> descriptors) {
         HasRegistration(descriptors, "DTS2") || HasRegistration(descriptors, "DTS3"))
         return TsCodec::kDts;
     if (HasRegistration(descriptors, "HEVC")) return TsCodec::kHevc;
-    // Any other descriptor names something this reader does not know (subtitles, teletext, Opus).
+    if (HasRegistration(descriptors, "Opus")) return TsCodec::kOpus;
+    // Any other descriptor names something this reader does not know (subtitles, teletext).
     return descriptors.empty() ? TsCodec::kPrivateAudio : TsCodec::kUnknown;
 }
 
@@ -85,15 +95,17 @@ TsStreamFacts AudioFacts(const char* codec, int sampleRate, int kbps, int channe
 
 // The first MPEG audio frame header that a header of the same stream follows at the frame's end
 // (or that the data ends with); named as the program stream reader names it, V1.0L2 and the like.
+// The stream type declared MPEG audio, so Layer II rates go unchecked against the mode.
 std::optional<TsStreamFacts> DescribeMpegAudio(std::span<const uint8_t> data) {
+    constexpr MpegLayer2Rule kRule = MpegLayer2Rule::kDeclaredByContainer;
     for (std::size_t i = 0; i + 4 <= data.size(); ++i) {
         if (data[i] != 0xFF) continue;
         MpegFrameShape shape;
-        if (!DecodeMpegFrameShape(data.subspan(i).first<4>(), shape) || shape.frameLength <= 0) continue;
+        if (!DecodeMpegFrameShape(data.subspan(i).first<4>(), shape, kRule) || shape.frameLength <= 0) continue;
         const std::size_t next = i + static_cast<std::size_t>(shape.frameLength);
         MpegFrameShape following;
         if (next + 4 <= data.size() &&
-            (!DecodeMpegFrameShape(data.subspan(next).first<4>(), following) || !shape.SameStream(following)))
+            (!DecodeMpegFrameShape(data.subspan(next).first<4>(), following, kRule) || !shape.SameStream(following)))
             continue;
         if (next + 4 > data.size() && next != data.size()) continue;
         char name[40];
@@ -125,13 +137,49 @@ std::optional<TsStreamFacts> DescribeEac3(std::span<const uint8_t> data) {
     return std::nullopt;
 }
 
+// The first core frame header, or the first extension substream header of a stream without a
+// core (DTS Express). A DTS-HD frame opens with its core, which the substream follows.
 std::optional<TsStreamFacts> DescribeDts(std::span<const uint8_t> data) {
     for (std::size_t i = 0; i + 4 <= data.size(); ++i) {
         DtsFrameInfo info;
-        if (data[i] == 0x7F && DecodeDtsHeader(data.subspan(i), &info))
+        if ((data[i] == 0x7F && DecodeDtsHeader(data.subspan(i), &info)) ||
+            (data[i] == 0x64 && DecodeDtsSubstream(data.subspan(i), &info)))
             return AudioFacts("DTS", info.sampleRate, info.bitRateKbps, info.channels);
     }
     return std::nullopt;
+}
+
+std::optional<TsStreamFacts> DescribeMpeg4Video(std::span<const uint8_t> data) {
+    const auto layer = FindMpeg4VideoObjectLayer(data);
+    if (!layer) return std::nullopt;
+    TsStreamFacts facts;
+    facts.codec = "MPEG-4";
+    facts.width = layer->width;
+    facts.height = layer->height;
+    facts.frameRate = SaneFrameRate(layer->frameRate);
+    return facts;
+}
+
+// Opus is always decoded at 48 kHz; the channel configuration code of the descriptor gives the
+// channels (0 and 0x80: two, as dual mono).
+std::optional<TsStreamFacts> DescribeOpus(std::span<const uint8_t> descriptors) {
+    for (std::size_t at = 0; at + 2 <= descriptors.size();) {
+        const std::size_t length = descriptors[at + 1];
+        if (at + 2 + length > descriptors.size()) break;
+        if (descriptors[at] == kExtensionDescriptorTag && length >= 2 && descriptors[at + 2] == kOpusExtensionTag) {
+            const uint8_t code = descriptors[at + 3];
+            const int channels = (code & 0x7F) == 0 ? 2 : (code & 0x7F) <= 8 ? (code & 0x7F) : 0;
+            if (code != 0xFF && channels > 0 && (code & 0x70) == 0) return AudioFacts("Opus", kOpusRate, 0, channels);
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<TsStreamFacts> DescribeMpegH(std::span<const uint8_t> data) {
+    const auto config = FindMpeghConfig(data);
+    if (!config) return std::nullopt;
+    return AudioFacts("MPEG-H", config->sampleRate, 0, config->channels);
 }
 
 // The header at the start of each packet's data: data size (16 bits), channel assignment (4),
@@ -166,14 +214,17 @@ std::optional<TsStreamFacts> DescribePrivateAudio(std::span<const uint8_t> data)
 }  // namespace
 
 bool IsVideoCodec(TsCodec codec) {
-    return codec == TsCodec::kMpegVideo || codec == TsCodec::kH264 || codec == TsCodec::kHevc;
+    return codec == TsCodec::kMpegVideo || codec == TsCodec::kH264 || codec == TsCodec::kHevc ||
+           codec == TsCodec::kMpeg4Video;
 }
 
 bool IsAudioCodec(TsCodec codec) { return codec != TsCodec::kUnknown && !IsVideoCodec(codec); }
 
-TsCodec ClassifyStream(const TsElementaryStream& stream, bool bluray) {
+TsCodec ClassifyStream(const TsElementaryStream& stream, bool bluray, std::span<const uint8_t> programDescriptors) {
     switch (stream.streamType) {
         case 0x01: case 0x02: return TsCodec::kMpegVideo;
+        case 0x10: return TsCodec::kMpeg4Video;
+        case 0x2D: return TsCodec::kMpegH;
         case 0x1B: return TsCodec::kH264;
         case 0x24: return TsCodec::kHevc;
         case 0x03: case 0x04: return TsCodec::kMpegAudio;
@@ -185,6 +236,11 @@ TsCodec ClassifyStream(const TsElementaryStream& stream, bool bluray) {
         case 0x06: return ClassifyPrivateData(stream.descriptors);
         default: break;
     }
+    // DTS-HD (0x86) turns up outside Blu-ray streams too; there the type may also mean SCTE-35
+    // cues, which register "CUEI".
+    if (!bluray && stream.streamType == 0x86 && !HasRegistration(stream.descriptors, "CUEI") &&
+        !HasRegistration(programDescriptors, "CUEI"))
+        return TsCodec::kDts;
     if (!bluray) return TsCodec::kUnknown;
     switch (stream.streamType) {
         case 0x80: return TsCodec::kLpcm;
@@ -194,7 +250,45 @@ TsCodec ClassifyStream(const TsElementaryStream& stream, bool bluray) {
     }
 }
 
-std::optional<TsStreamFacts> DescribeStream(TsCodec codec, std::span<const uint8_t> data) {
+namespace {
+
+// Where the first 00 00 01 begins.
+std::optional<std::size_t> FindStartCodePrefix(std::span<const uint8_t> data) {
+    for (std::size_t i = 0; i + 3 <= data.size(); ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsMediaStreamId(uint8_t streamId) { return streamId == 0xBD || (streamId >= 0xC0 && streamId <= 0xEF); }
+
+TsCodec RecognizeStream(uint8_t streamId, std::span<const uint8_t> data) {
+    // Video ids carry MPEG-1/2, H.264, HEVC or MPEG-4 Part 2; audio ids MPEG audio or AAC (ADTS or
+    // LATM); private stream 1 the Dolby and DTS formats, or AAC where a muxer left it so.
+    constexpr TsCodec kVideo[] = {TsCodec::kMpegVideo, TsCodec::kH264, TsCodec::kHevc, TsCodec::kMpeg4Video};
+    // MPEG-4 Part 2 uses the code of an MPEG-2 sequence header for its groups of pictures; its
+    // streams open with a visual object sequence (B0) or a video object (00 to 1F).
+    constexpr TsCodec kMpeg4First[] = {TsCodec::kMpeg4Video, TsCodec::kMpegVideo, TsCodec::kH264, TsCodec::kHevc};
+    constexpr TsCodec kAudio[] = {TsCodec::kMpegAudio, TsCodec::kAacAdts, TsCodec::kAacLatm};
+    constexpr TsCodec kPrivate[] = {TsCodec::kPrivateAudio, TsCodec::kDts};
+    std::span<const TsCodec> candidates;
+    if (streamId >= 0xE0 && streamId <= 0xEF) {
+        const auto first = FindStartCodePrefix(data);
+        const bool mpeg4 = first && *first + 3 < data.size() && (data[*first + 3] == 0xB0 || data[*first + 3] <= 0x1F);
+        candidates = mpeg4 ? std::span<const TsCodec>(kMpeg4First) : std::span<const TsCodec>(kVideo);
+    }
+    else if (streamId >= 0xC0 && streamId <= 0xDF)
+        candidates = kAudio;
+    else if (streamId == 0xBD)
+        candidates = kPrivate;
+    for (const TsCodec codec : candidates)
+        if (DescribeStream(codec, data)) return codec;
+    return TsCodec::kUnknown;
+}
+
+std::optional<TsStreamFacts> DescribeStream(TsCodec codec, std::span<const uint8_t> data,
+                                            std::span<const uint8_t> descriptors) {
     switch (codec) {
         case TsCodec::kMpegVideo: return DescribeMpegVideo(data);
         case TsCodec::kH264: return DescribeParameterSet(data, NalSyntax::kAvc, kAvcSpsType, "H.264", ReadAvcSps);
@@ -207,6 +301,9 @@ std::optional<TsStreamFacts> DescribeStream(TsCodec codec, std::span<const uint8
         case TsCodec::kDts: return DescribeDts(data);
         case TsCodec::kLpcm: return DescribeLpcm(data);
         case TsCodec::kPrivateAudio: return DescribePrivateAudio(data);
+        case TsCodec::kMpeg4Video: return DescribeMpeg4Video(data);
+        case TsCodec::kOpus: return DescribeOpus(descriptors);
+        case TsCodec::kMpegH: return DescribeMpegH(data);
         case TsCodec::kUnknown: break;
     }
     return std::nullopt;
@@ -222,6 +319,9 @@ std::string CodecNameWithoutHeader(TsCodec codec, uint8_t streamType) {
         case TsCodec::kEac3: return "EAC3";
         case TsCodec::kDts: return "DTS";
         case TsCodec::kLpcm: return "PCM";
+        case TsCodec::kMpeg4Video: return "MPEG-4";
+        case TsCodec::kOpus: return "Opus";
+        case TsCodec::kMpegH: return "MPEG-H";
         case TsCodec::kMpegAudio: case TsCodec::kPrivateAudio: case TsCodec::kUnknown: break;
     }
     return {};

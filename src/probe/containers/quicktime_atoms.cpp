@@ -37,13 +37,20 @@ struct HeaderTimes {
     uint64_t duration = 0;
 };
 
+// A duration of all ones is the writers' "unknown" (live and fragmented recordings); it reads as
+// no duration, so that the fragments can tell.
 std::optional<HeaderTimes> ReadHeaderTimes(AtomBytes payload) {
+    HeaderTimes times;
     if (IsVersion1(payload)) {
         if (payload.size() < 32) return std::nullopt;
-        return HeaderTimes{Be32At(payload, 20), ReadBigEndian64(payload.data() + 24, 8)};
+        times = HeaderTimes{Be32At(payload, 20), ReadBigEndian64(payload.data() + 24, 8)};
+        if (times.duration == std::numeric_limits<uint64_t>::max()) times.duration = 0;
+    } else {
+        if (payload.size() < 20) return std::nullopt;
+        times = HeaderTimes{Be32At(payload, 12), Be32At(payload, 16)};
+        if (times.duration == std::numeric_limits<uint32_t>::max()) times.duration = 0;
     }
-    if (payload.size() < 20) return std::nullopt;
-    return HeaderTimes{Be32At(payload, 12), Be32At(payload, 16)};
+    return times;
 }
 
 int32_t WholeSeconds(const HeaderTimes& t) {

@@ -125,13 +125,26 @@ bool ReadAudioSpecificConfig(std::span<const uint8_t> config, AacAudioConfig* ou
         type = AudioObjectType(r);
     }
     int channels = ChannelsOfConfiguration(configuration);
+    bool extendedParametricStereo = false;
     if (configuration == 0 && HasGeneralAudioConfig(type)) {
         r.bits(1);                   // frame length flag
         if (r.bits(1)) r.bits(14);   // core coder delay
         r.bits(1);                   // extension flag
         channels = ChannelsOfProgramConfig(r);
+    } else if (type == 2 && r.good()) {
+        // AAC LC may signal SBR and parametric stereo after its GASpecificConfig, compatibly:
+        // sync 0x2B7 with object type 5, the SBR flag and output rate, then sync 0x548 with the
+        // parametric stereo flag.
+        r.bits(1);                                 // frame length flag
+        if (r.bits(1)) r.bits(14);                 // core coder delay
+        const bool extensionFlag = r.bits(1) != 0;
+        if (!extensionFlag && r.bits(11) == 0x2B7 && r.good() && AudioObjectType(r) == 5 && r.bits(1) == 1) {
+            const int extensionRate = SamplingRate(r);
+            if (r.good() && extensionRate > 0) sampleRate = extensionRate;
+            if (r.bits(11) == 0x548 && r.bits(1) == 1 && r.good()) extendedParametricStereo = true;
+        }
     }
-    if (parametricStereo && channels == 1) channels = 2;
+    if ((parametricStereo || extendedParametricStereo) && channels == 1) channels = 2;
     out->channels = channels;
     out->sampleRate = sampleRate;
     return true;

@@ -104,6 +104,9 @@ void QuicktimeReadMovieExtends(QuicktimeWalk& walk, AtomBytes payload) {
     ForEachChildAtom(payload, [&](std::string_view type, AtomBytes child) {
         if (type == "mehd" && child.size() >= 8) {
             walk.mehdDuration = VersionedTime(child);
+            // All ones: unknown.
+            const bool version1 = child[0] == 1;
+            if (walk.mehdDuration == (version1 ? UINT64_MAX : UINT32_MAX)) walk.mehdDuration = 0;
         } else if (type == "trex" && child.size() >= 16 && walk.trexDefaults.size() < kQuicktimeMaxTracks) {
             walk.trexDefaults.push_back(
                 {static_cast<uint32_t>(BeAt(child, 4, 4)), static_cast<uint32_t>(BeAt(child, 12, 4))});
@@ -123,16 +126,18 @@ void QuicktimeReadMovieFragment(QuicktimeWalk& walk, AtomBytes payload) {
 void QuicktimeFinishFragments(QuicktimeWalk& walk) {
     if (!walk.fragmented) return;
     MediaProbeResult& r = *walk.result;
-    int32_t seconds = 0;
-    if (walk.mehdDuration > 0 && walk.movieTimescale > 0) {
-        seconds = ClampSeconds(walk.mehdDuration / walk.movieTimescale);
-    } else {
-        uint64_t longest = 0;
-        for (const QuicktimeTrack& t : walk.tracks)
-            if (t.kind != QuicktimeTrackKind::kOther && t.timescale > 0)
-                longest = std::max(longest, t.fragmentEnd / t.timescale);
-        seconds = ClampSeconds(longest);
+    // The fragments in the file say what it holds; "mehd" states what the writer meant to write,
+    // which a cut or unfinished recording falls short of. So it serves only without fragments.
+    uint64_t longest = 0;
+    bool summed = false;
+    for (const QuicktimeTrack& t : walk.tracks) {
+        if (t.kind == QuicktimeTrackKind::kOther || t.timescale == 0) continue;
+        summed = summed || t.fragmentEnd > 0;
+        longest = std::max(longest, t.fragmentEnd / t.timescale);
     }
+    int32_t seconds = ClampSeconds(longest);
+    if (!summed && walk.mehdDuration > 0 && walk.movieTimescale > 0)
+        seconds = ClampSeconds(walk.mehdDuration / walk.movieTimescale);
     // Writers that keep the first fragment's samples in the movie header state only that part's
     // duration there; the fragments then tell the whole play time.
     if (walk.headerDuration && seconds <= r.iDuration) return;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "probe/containers/quicktime_esds.h"
+#include "probe/streams/dolby_audio_config.h"
 
 namespace {
 
@@ -34,23 +35,24 @@ std::size_t AudioExtensionsOffset(AtomBytes entry) {
     }
 }
 
-// The "esds" of an audio entry, directly among its children or inside QuickTime's "wave".
-std::optional<AtomBytes> FindEsds(AtomBytes entry) {
+// A box of an audio entry (its decoder configuration), directly among its children or inside
+// QuickTime's "wave".
+std::optional<AtomBytes> FindEntryBox(AtomBytes entry, std::string_view wanted) {
     const std::size_t start = AudioExtensionsOffset(entry);
     if (start > entry.size()) return std::nullopt;
-    std::optional<AtomBytes> esds;
+    std::optional<AtomBytes> found;
     ForEachChildAtom(entry.subspan(start), [&](std::string_view type, AtomBytes payload) {
-        if (type == "esds") {
-            esds = payload;
+        if (type == wanted) {
+            found = payload;
         } else if (type == "wave") {
             ForEachChildAtom(payload, [&](std::string_view inner, AtomBytes innerPayload) {
-                if (inner == "esds") esds = innerPayload;
-                return !esds;
+                if (inner == wanted) found = innerPayload;
+                return !found;
             });
         }
-        return !esds;
+        return !found;
     });
-    return esds;
+    return found;
 }
 
 // Rates at which audio is sampled. A sound track whose media timescale is one of these plays at
@@ -61,6 +63,25 @@ constexpr std::array<uint32_t, 14> kAudioRates = {8000,  11025, 12000, 16000, 22
 
 bool IsAudioRate(uint32_t timescale) {
     return std::find(kAudioRates.begin(), kAudioRates.end(), timescale) != kAudioRates.end();
+}
+
+// Whether the media time scale overrules the entry's rate. Not when the entry and its decoder
+// configuration agree on a rate (writers do use a 48000 time scale for 44.1 kHz audio), unless the
+// time scale is twice that rate: the output of HE-AAC whose configuration names only its core.
+bool TimescaleIsTheRate(uint32_t timescale, int entryRate, int configRate) {
+    if (!IsAudioRate(timescale)) return false;
+    const bool agree = entryRate > 0 && entryRate == configRate;
+    return !agree || int64_t{timescale} == 2 * int64_t{entryRate};
+}
+
+// Channels (and the rate) from the configuration box of the Dolby formats, whose entries state
+// a fixed 2 channels.
+std::optional<DolbyAudioConfig> ReadDolbyConfig(AtomBytes entry, std::string_view format) {
+    std::optional<AtomBytes> box;
+    if (format == "ac-3" && (box = FindEntryBox(entry, "dac3"))) return ReadDac3(*box);
+    if (format == "ec-3" && (box = FindEntryBox(entry, "dec3"))) return ReadDec3(*box);
+    if (format == "mlpa" && (box = FindEntryBox(entry, "dmlp"))) return ReadDmlp(*box);
+    return std::nullopt;
 }
 
 // Channels and rate from the sound description. Version 2 leaves fixed placeholders (3 channels,
@@ -81,16 +102,23 @@ void ReadAudioEntry(MediaProbeResult& result, const QuicktimeTrack& track, AtomB
     if (format.empty()) return;
     audio.SetCodec(format);
     ReadSoundDescription(entry, audio);
+    const int entryRate = audio.i_val0;
+    int configRate = 0;
     if (format == "mp4a") {
         // MP4 and 3GP writers put a fixed 2 channels in the entry; the decoder configuration knows.
         AacAudioConfig config;
-        const std::optional<AtomBytes> esds = FindEsds(entry);
+        const std::optional<AtomBytes> esds = FindEntryBox(entry, "esds");
         if (esds && ReadEsdsAudioConfig(*esds, &config)) {
             if (config.channels > 0) audio.i_val2 = config.channels;
             if (audio.i_val0 == 0 && config.sampleRate > 0) audio.i_val0 = config.sampleRate;
+            configRate = config.sampleRate;
         }
+    } else if (const std::optional<DolbyAudioConfig> dolby = ReadDolbyConfig(entry, format)) {
+        audio.i_val2 = dolby->channels;
+        if (audio.i_val0 == 0) audio.i_val0 = dolby->sampleRate;
+        configRate = dolby->sampleRate;
     }
-    if (IsAudioRate(track.timescale)) audio.i_val0 = static_cast<int32_t>(track.timescale);
+    if (TimescaleIsTheRate(track.timescale, entryRate, configRate)) audio.i_val0 = static_cast<int32_t>(track.timescale);
     // AMR is mono at a fixed rate; 3GP writers put a fixed 2 in the entry's channel field.
     if (format == "samr") {
         audio.i_val2 = 1;

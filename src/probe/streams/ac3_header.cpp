@@ -60,9 +60,13 @@ bool DecodeAc3Header(std::span<const uint8_t> bytes, Ac3FrameInfo* out) {
     if (out) {
         out->sampleRate = kSampleRates[static_cast<std::size_t>(fscod)];
         out->bitRateKbps = kBitRates[static_cast<std::size_t>(frmsizecod / 2)];
-        out->channels = kChannelsByMode[static_cast<std::size_t>(acmod)] + lfeon;
+        out->channels = Ac3ModeChannels(acmod) + lfeon;
     }
     return true;
+}
+
+int Ac3ModeChannels(int acmod) {
+    return acmod >= 0 && acmod < static_cast<int>(kChannelsByMode.size()) ? kChannelsByMode[static_cast<std::size_t>(acmod)] : 0;
 }
 
 int FindAc3Frame(std::span<const uint8_t> bytes, Ac3FrameInfo* out) {

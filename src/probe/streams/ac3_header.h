@@ -14,5 +14,9 @@ struct Ac3FrameInfo {
 // the bit stream information). False when the bytes are not a valid AC-3 frame header.
 bool DecodeAc3Header(std::span<const uint8_t> bytes, Ac3FrameInfo* out);
 
+// Full-bandwidth channels of an audio coding mode (acmod 0..7; 1+1 dual mono counts as two), as
+// AC-3 and E-AC-3 define it; 0 outside the range.
+int Ac3ModeChannels(int acmod);
+
 // Offset of the first valid AC-3 frame header within `bytes`, or -1.
 int FindAc3Frame(std::span<const uint8_t> bytes, Ac3FrameInfo* out);

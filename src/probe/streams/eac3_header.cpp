@@ -3,13 +3,13 @@
 #include <array>
 
 #include "probe/io/bit_reader.h"
+#include "probe/streams/ac3_header.h"
 
 namespace {
 
 constexpr std::size_t kHeaderBytes = 6;  // sync word up to bsid
 constexpr std::array<int, 3> kSampleRates = {48000, 44100, 32000};
 constexpr std::array<int, 4> kBlocksPerFrame = {1, 2, 3, 6};
-constexpr std::array<int, 8> kChannelsByMode = {2, 1, 2, 3, 3, 4, 4, 5};
 constexpr int kSamplesPerBlock = 256;
 constexpr uint32_t kFirstBsid = 11, kLastBsid = 16;
 constexpr uint32_t kReservedStreamType = 3;
@@ -39,7 +39,7 @@ bool DecodeEac3Header(std::span<const uint8_t> bytes, Eac3FrameInfo* out) {
     if (streamType == kReservedStreamType || bsid < kFirstBsid || bsid > kLastBsid) return false;
     if (out) {
         out->sampleRate = sampleRate;
-        out->channels = kChannelsByMode[acmod] + static_cast<int>(lfeon);
+        out->channels = Ac3ModeChannels(static_cast<int>(acmod)) + static_cast<int>(lfeon);
         const double seconds = static_cast<double>(blocks * kSamplesPerBlock) / sampleRate;
         out->bitRateKbps = static_cast<int>(frameWords * 16 / seconds / 1000 + 0.5);
     }

@@ -87,7 +87,10 @@ int MpegFrameLength(int versionTenths, int layer, int bitRate, int sampleRate, i
     int coefficient = 144;
     int slot = 1;
     if (layer == 1) {
-        coefficient = versionTenths == 10 ? 48 : 24;
+        // Layer I frames hold 384 samples in every version: 12 four-byte slots per bit of rate
+        // over the sample rate. (Halving this for the low sample rates, as Layer III does,
+        // would put the next header in the middle of a frame.)
+        coefficient = 48;
         slot = 4;
     } else if (layer == 3 && versionTenths != 10) {
         coefficient = 72;
@@ -122,7 +125,7 @@ int NearestStandardBitRate(double bitRate) {
     return 8000;
 }
 
-bool DecodeMpegFrameShape(std::span<const uint8_t, 4> header, MpegFrameShape& shape) {
+bool DecodeMpegFrameShape(std::span<const uint8_t, 4> header, MpegFrameShape& shape, MpegLayer2Rule rule) {
     const MpegHeaderFields f = SplitMpegHeader(header);
     if (!f.sync) return false;
     shape.versionTenths = MpegVersionTenths(f.versionIndex);
@@ -131,7 +134,9 @@ bool DecodeMpegFrameShape(std::span<const uint8_t, 4> header, MpegFrameShape& sh
     shape.sampleRate = MpegSampleRate(shape.versionTenths, f.sampleRateIndex);
     shape.channelMode = f.channelMode;
     if (shape.bitRate == 0 || shape.sampleRate == 0) return false;
-    if (shape.layer == 2 && !MpegLayer2RateAllowed(shape.versionTenths, shape.bitRate, f.channelMode)) return false;
+    if (shape.layer == 2 && rule == MpegLayer2Rule::kChecked &&
+        !MpegLayer2RateAllowed(shape.versionTenths, shape.bitRate, f.channelMode))
+        return false;
     shape.frameLength = MpegFrameLength(shape.versionTenths, shape.layer, shape.bitRate, shape.sampleRate, f.padding);
     return shape.frameLength != 0;
 }

@@ -63,7 +63,13 @@ struct MpegFrameShape {
     }
 };
 
+// Whether a Layer II rate must be allowed in its channel mode. A bare file is checked, as the
+// rule keeps chance byte pairs in other data from passing as audio; a container that declares
+// the stream MPEG audio leaves no such doubt, and muxers do write mono Layer II above 192 kbit/s.
+enum class MpegLayer2Rule { kChecked, kDeclaredByContainer };
+
 // True when the four bytes are a valid header (sync, known version and layer, a usable bit rate
-// or free format, a valid sample rate, a Layer II rate allowed in its mode, a positive frame
-// length); fills `shape`.
-bool DecodeMpegFrameShape(std::span<const uint8_t, 4> header, MpegFrameShape& shape);
+// or free format, a valid sample rate, a Layer II rate allowed in its mode unless the container
+// declared the stream, a positive frame length); fills `shape`.
+bool DecodeMpegFrameShape(std::span<const uint8_t, 4> header, MpegFrameShape& shape,
+                          MpegLayer2Rule rule = MpegLayer2Rule::kChecked);
