@@ -115,6 +115,14 @@ std::size_t ReadHere(std::FILE* file, std::span<uint8_t> out) {
 std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxBytes) {
     std::vector<uint8_t> buffer;
     if (!file || maxBytes == 0 || !FileSeek64(file, offset)) return buffer;
+#if defined(TOVALUX_LAYERED_STREAMS)
+    // The layer knows where the file ends: no buffer larger than what is there (one byte more, so
+    // the read still ends short and marks the end as before).
+    if (const InputFile::Layered* layered = LayeredOf(file)) {
+        const int64_t left = std::max<int64_t>(layered->reader->Length() - offset, 0);
+        if (static_cast<uint64_t>(left) < maxBytes) maxBytes = static_cast<std::size_t>(left) + 1;
+    }
+#endif
     // Grow in steps so that a huge request on a short file never allocates the whole request.
     constexpr std::size_t kStep = 1 << 20;
     while (buffer.size() < maxBytes) {

@@ -11,7 +11,16 @@
 
 ProbeReader::ProbeReader(int fd, int64_t length) : fd_(fd), length_(std::max<int64_t>(length, 0)) {}
 
+namespace {
+
+// The head buffer of the last file probed on this thread, for the next one: a walk over thousands
+// of files then reads every head into memory that is already mapped.
+thread_local std::unique_ptr<uint8_t[]> t_spareHead;
+
+}  // namespace
+
 ProbeReader::~ProbeReader() {
+    if (!pinned_.empty() && pinned_.front().offset == 0 && headPooled_) t_spareHead = std::move(pinned_.front().bytes);
     if (fd_ < 0) return;
 #if defined(_WIN32)
     _close(fd_);
@@ -64,7 +73,13 @@ bool ProbeReader::Fetch(int64_t offset, std::size_t bytes, bool pinned) {
     if (bytes == 0) return false;
     Extent extent;
     extent.offset = offset;
-    extent.bytes = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    const bool head = offset == 0 && pinned && pinned_.empty() && bytes <= kHeadBytes;
+    if (head && t_spareHead) {
+        extent.bytes = std::move(t_spareHead);
+    } else {
+        extent.bytes = std::make_unique_for_overwrite<uint8_t[]>(head ? kHeadBytes : bytes);
+    }
+    headPooled_ = headPooled_ || head;
     extent.size = Pread(offset, std::span(extent.bytes.get(), bytes));
     if (extent.size == 0) return false;
     if (pinned) {

@@ -57,6 +57,7 @@ private:
     int64_t length_ = 0;
     int calls_ = 0;
     bool headRead_ = false;
+    bool headPooled_ = false;  // the head's buffer is kHeadBytes long and goes back to the pool
     std::vector<Extent> pinned_;  // head and tail: kept to the end
     std::vector<Extent> blocks_;  // oldest first
     std::size_t blockBytes_ = 0;
