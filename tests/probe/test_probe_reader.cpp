@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probe/io/file_io.h"
@@ -149,6 +150,24 @@ TEST(ProbeReader, OnlyRegularFilesGetTheLayer) {
     EXPECT_FALSE(folder);
     const InputFile missing(dir.file("none").c_str());
     EXPECT_FALSE(missing);
+}
+
+TEST(ProbeReader, ReadersGivenAPathShareTheFileTheProbeHoldsOpen) {
+    TempDir dir;
+    const std::string path = dir.file("clip.avi");
+    WriteFile(path, "RIFF....AVI ");
+    EXPECT_EQ(OpenProbeReader(path.c_str()), nullptr);
+    {
+        const InputFile file(path.c_str(), OpenKind::kRegularOnly);
+        ASSERT_NE(file.reader(), nullptr);
+        EXPECT_EQ(OpenProbeReader(path.c_str()), file.reader());
+        EXPECT_EQ(OpenProbeReader(dir.file("other.avi").c_str()), nullptr);
+        // Another thread has its own files: a reader is never shared across threads.
+        const ProbeReader* seen = file.reader();
+        std::thread([&] { seen = OpenProbeReader(path.c_str()); }).join();
+        EXPECT_EQ(seen, nullptr);
+    }
+    EXPECT_EQ(OpenProbeReader(path.c_str()), nullptr) << "closed with its InputFile";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "diag/debug_log.h"
 #include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
 #include "probe/io/probe_reader.h"
 #include "platform/file_status.h"
 
@@ -54,11 +55,16 @@ bool CodeIs(std::span<const uint8_t> bytes, std::size_t offset, std::string_view
 
 uint64_t RoundEven(uint32_t size) { return (uint64_t{size} + 1) & ~uint64_t{1}; }
 
-// A read-only descriptor opened by path, read through the probe's reading layer: the head and,
-// for the index at the end, the tail in one call each.
+// The file read through the probe's reading layer (the head and, for the index at the end, the
+// tail in one call each): the one the probe already holds open, else a read-only descriptor
+// opened by path.
 class AviFile {
 public:
-    AviFile(const char* path, int64_t size) {
+    AviFile(const char* path, int64_t size) : reader_(OpenProbeReader(path)) {
+        if (reader_) {
+            callsBefore_ = reader_->Calls();
+            return;
+        }
 #if defined(_WIN32)
         const int fd = _open(path, _O_RDONLY | _O_BINARY);
 #else
@@ -69,18 +75,21 @@ public:
             struct stat st {};
             size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
         }
-        reader_ = std::make_unique<ProbeReader>(fd, size);
+        owned_ = std::make_unique<ProbeReader>(fd, size);
+        reader_ = owned_.get();
     }
     AviFile(const AviFile&) = delete;
     AviFile& operator=(const AviFile&) = delete;
     bool ok() const { return reader_ != nullptr; }
-    int reads() const { return reader_ ? reader_->Calls() : 0; }
+    int reads() const { return reader_ ? reader_->Calls() - callsBefore_ : 0; }
 
     // Up to out.size() bytes at offset; the count read.
     std::size_t readAt(int64_t offset, std::span<uint8_t> out) { return reader_ ? reader_->ReadAt(offset, out) : 0; }
 
 private:
-    std::unique_ptr<ProbeReader> reader_;
+    ProbeReader* reader_ = nullptr;
+    std::unique_ptr<ProbeReader> owned_;
+    int callsBefore_ = 0;  // calls the probe made on a shared reader before
 };
 
 void TwoDigitTag(char out[4], int number, char a, char b) {

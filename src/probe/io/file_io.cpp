@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
@@ -65,6 +66,7 @@ int64_t FileLength64(std::FILE* file) {
 struct InputFile::Layered {
     std::unique_ptr<ProbeReader> reader;
     int64_t position = 0;
+    std::string path;
 };
 
 namespace {
@@ -200,6 +202,7 @@ InputFile::InputFile(const char* path, OpenKind kind) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         auto layered = std::make_unique<Layered>();
         layered->reader = std::make_unique<ProbeReader>(fd, static_cast<int64_t>(st.st_size));
+        layered->path = path;
         const cookie_io_functions_t calls{LayeredRead, nullptr, LayeredSeek, LayeredClose};
         file_ = ::fopencookie(layered.get(), "rb", calls);
         if (!file_) return;  // the reader closes the descriptor
@@ -228,3 +231,14 @@ InputFile::~InputFile() {
 }
 
 const ProbeReader* InputFile::reader() const { return layered_ ? layered_->reader.get() : nullptr; }
+
+ProbeReader* OpenProbeReader(const char* path) {
+#if defined(TOVALUX_LAYERED_STREAMS)
+    if (!path) return nullptr;
+    for (const auto& [stream, layered] : t_layered)
+        if (layered->path == path) return layered->reader.get();
+#else
+    (void)path;
+#endif
+    return nullptr;
+}

@@ -67,3 +67,8 @@ private:
     std::FILE* file_ = nullptr;
     std::unique_ptr<Layered> layered_;
 };
+
+// The reading layer of a file that an InputFile on this thread holds open under this very path,
+// or null. A reader that is given a path (the AVI reader) reads through it rather than open the
+// file a second time.
+ProbeReader* OpenProbeReader(const char* path);
