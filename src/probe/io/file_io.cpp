@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
@@ -67,17 +69,28 @@ struct InputFile::Layered {
     std::unique_ptr<ProbeReader> reader;
     int64_t position = 0;
     std::string path;
+    std::thread::id opener;  // the thread that opened it, the only one OpenProbeReader gives it to
 };
 
 namespace {
 
 #if defined(TOVALUX_LAYERED_STREAMS)
-// The layered streams open on this thread. Reads of the helpers below go to the layer straight,
-// not through the stream's buffer (the C library would copy every byte twice more).
-thread_local std::vector<std::pair<std::FILE*, InputFile::Layered*>> t_layered;
+// The layered streams that are open. Reads of the helpers below go to the layer straight, not
+// through the stream's buffer (the C library would copy every byte twice more).
+struct OpenLayers {
+    std::mutex lock;
+    std::vector<std::pair<std::FILE*, InputFile::Layered*>> streams;
+};
+
+OpenLayers& Layers() {
+    static OpenLayers layers;
+    return layers;
+}
 
 InputFile::Layered* LayeredOf(std::FILE* file) {
-    for (const auto& [stream, layered] : t_layered)
+    OpenLayers& layers = Layers();
+    const std::lock_guard hold(layers.lock);
+    for (const auto& [stream, layered] : layers.streams)
         if (stream == file) return layered;
     return nullptr;
 }
@@ -203,6 +216,7 @@ InputFile::InputFile(const char* path, OpenKind kind) {
         auto layered = std::make_unique<Layered>();
         layered->reader = std::make_unique<ProbeReader>(fd, static_cast<int64_t>(st.st_size));
         layered->path = path;
+        layered->opener = std::this_thread::get_id();
         const cookie_io_functions_t calls{LayeredRead, nullptr, LayeredSeek, LayeredClose};
         file_ = ::fopencookie(layered.get(), "rb", calls);
         if (!file_) return;  // the reader closes the descriptor
@@ -210,7 +224,8 @@ InputFile::InputFile(const char* path, OpenKind kind) {
         // after a seek copies only a little from the layer's memory.
         std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
         layered_ = std::move(layered);
-        t_layered.emplace_back(file_, layered_.get());
+        const std::lock_guard hold(Layers().lock);
+        Layers().streams.emplace_back(file_, layered_.get());
         return;
     }
 #endif
@@ -225,7 +240,10 @@ InputFile::InputFile(const char* path, OpenKind kind) {
 
 InputFile::~InputFile() {
 #if defined(TOVALUX_LAYERED_STREAMS)
-    if (layered_) std::erase(t_layered, std::pair<std::FILE*, Layered*>(file_, layered_.get()));
+    if (layered_) {
+        const std::lock_guard hold(Layers().lock);
+        std::erase(Layers().streams, std::pair<std::FILE*, Layered*>(file_, layered_.get()));
+    }
 #endif
     if (file_) std::fclose(file_);
 }
@@ -235,8 +253,10 @@ const ProbeReader* InputFile::reader() const { return layered_ ? layered_->reade
 ProbeReader* OpenProbeReader(const char* path) {
 #if defined(TOVALUX_LAYERED_STREAMS)
     if (!path) return nullptr;
-    for (const auto& [stream, layered] : t_layered)
-        if (layered->path == path) return layered->reader.get();
+    OpenLayers& layers = Layers();
+    const std::lock_guard hold(layers.lock);
+    for (const auto& [stream, layered] : layers.streams)
+        if (layered->opener == std::this_thread::get_id() && layered->path == path) return layered->reader.get();
 #else
     (void)path;
 #endif

@@ -68,7 +68,7 @@ private:
     std::unique_ptr<Layered> layered_;
 };
 
-// The reading layer of a file that an InputFile on this thread holds open under this very path,
-// or null. A reader that is given a path (the AVI reader) reads through it rather than open the
+// The reading layer of a file that an InputFile opened on this thread holds open under this very
+// path, or null (a reader is not shared between threads). A reader that is given a path (the AVI reader) reads through it rather than open the
 // file a second time.
 ProbeReader* OpenProbeReader(const char* path);
