@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # File I/O calls per probed file, by kind: runs `tovalux-probe` under strace over every fixture and
-# over larger files that ffmpeg writes (1 to 9 MB, moov at the end, a 116 KB cover art), and
+# over larger files that ffmpeg writes (0.2 to 3.4 MB, moov at the end, a 116 KB cover), and
 # counts, per media file, the read, pread64, readv and lseek calls made on its descriptors (every
 # descriptor opened on the file counts, from its open to its close).
 #   bench/probe-io.sh [probe binary]
