@@ -675,6 +675,24 @@ TEST(StoreFilesReuse, LoadedFilesThatAreNotExactlyTheRowsAreWrittenAgain) {
     }
 }
 
+TEST(StoreFilesReuse, AStaleTemporaryFileIsNeverWrittenThrough) {
+    // A ".tmp" left beside a row file that is a second name of another file (a link into an old
+    // set, or anything else): the single-file save replaces the name, never writes into the file.
+    Disk disk;
+    fs::create_directories(disk.data);
+    const std::string outside = disk.dir.file("outside.bin");
+    WriteFile(outside, "keep");
+    fs::create_hard_link(outside, disk.rowFile(0) + ".tmp");
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    store.SetDataFolder(disk.data);
+    const int box = AddBox(store, "a", 2, 0);
+    ASSERT_EQ(store.iSaveRowFile(box, 0, disk.lock), 2);
+    EXPECT_EQ(ReadFile(outside), Bytes({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadFile(disk.rowFile(0)).size(), 2 * sizeof(MediaRow));
+    EXPECT_FALSE(fs::exists(disk.rowFile(0) + ".tmp"));
+}
+
 // Crash safety: an old set A is on disk; the store now holds set B, which renumbers the boxes.
 // A save that fails or stops at any step must leave A or B, whole, for the next load, and the
 // other entries of data/ with it.
