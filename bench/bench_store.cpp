@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "scratch_folder.h"
 #include "store/data_folder_lock.h"
 #include "store/sect_info.h"
 
@@ -22,23 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRowBytes = static_cast<std::size_t>(CSectInfo::kMaxSlots) * sizeof(MediaRow);
 
-// A temporary folder for one benchmark, removed at the end.
-struct Scratch {
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "tovalux-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~Scratch() { fs::remove_all(path); }
-    std::string path;
-};
-
-// The writer's lock on the scratch data folder.
-DataFolderLock LockOf(const std::string& data) {
-    DataLockAttempt attempt = LockDataFolder(data, std::chrono::milliseconds(0));
-    if (!attempt.lock) std::abort();
-    return std::move(*attempt.lock);
-}
+using bench_scratch::LockOf;
+using bench_scratch::Scratch;
 
 void FillFullBox(CSectInfo& store) {
     store.Init(CSectInfo::kDefaultSects);
@@ -63,6 +49,7 @@ void BM_SaveFullBox(benchmark::State& state) {
     const std::string list = JoinPath(JoinPath(scratch.path, "data"), "sectlist.ncm");
     const DataFolderLock lock = LockOf(JoinPath(scratch.path, "data"));
     for (auto _ : state) {
+        store.pGetRow(0, 0);  // handed out for writing: the box counts as changed and is written whole
         if (store.iSaveSects(list.c_str(), 1, lock) != 1) state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kRowBytes));

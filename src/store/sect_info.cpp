@@ -41,12 +41,19 @@ bool CloseWritten(FilePtr file, bool sync) {
 
 // Texts read from a file are trusted only up to their field's last byte.
 void TerminateTexts(SectHeader& header) { header.sName[sizeof header.sName - 1] = '\0'; }
-void TerminateTexts(MediaRow& row) {
-    row.sFileName[sizeof row.sFileName - 1] = '\0';
-    row.sFileType[sizeof row.sFileType - 1] = '\0';
-    row.sAudioCodec[sizeof row.sAudioCodec - 1] = '\0';
-    row.sVideoCodec[sizeof row.sVideoCodec - 1] = '\0';
-    row.sDirectory[sizeof row.sDirectory - 1] = '\0';
+template <std::size_t N>
+bool Terminate(char (&text)[N]) {
+    const bool had = text[N - 1] == '\0';
+    text[N - 1] = '\0';
+    return had;
+}
+// True when every text already ended inside its field, so the row is still its file's bytes.
+bool TerminateTexts(MediaRow& row) {
+    bool intact = Terminate(row.sFileName);
+    intact = Terminate(row.sFileType) && intact;
+    intact = Terminate(row.sAudioCodec) && intact;
+    intact = Terminate(row.sVideoCodec) && intact;
+    return Terminate(row.sDirectory) && intact;
 }
 
 bool Exists(const std::string& path) {
@@ -109,6 +116,7 @@ int CSectInfo::iFreeSectRows(int box) {
     sect->rows.clear();
     sect->pathIndex.Invalidate();
     sect->firstMaybeFree = 0;
+    sect->RowsChanged();
     return freed;
 }
 
@@ -199,6 +207,7 @@ int CSectInfo::iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot) {
         return -1;  // slots are filled without gaps
     }
     // The store keeps its own copy in the slot's block; the caller's row is released here.
+    sect->RowsChanged();
     if (slot == count) {
         sect->rows.push_back(*row);
     } else {
@@ -226,6 +235,7 @@ MediaRow* CSectInfo::pGetRow(int box, int slot) {
     // and the path index look at it again.
     sect->pathIndex.Touch(slot);
     sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
+    sect->RowsChanged();
     return &sect->rows[slot];
 }
 
@@ -256,7 +266,8 @@ int64_t CSectInfo::llGetSectSize(int box, int markedOnly) const {
 StepOutcome CSectInfo::Step(SaveStep step) const { return m_saveHook ? m_saveHook(step) : StepOutcome::kRun; }
 
 int CSectInfo::WriteRowFile(const Sect& sect, const std::string& path, bool sync) const {
-    FilePtr file = OpenFile(path, "wb");
+    // Always a new file ("x"): an entry already there could be a link into the set on disk.
+    FilePtr file = OpenFile(path, "wbx");
     if (!file) {
         DebugLog(kStoreLog, "File Open Error for Writing : %s", path.c_str());
         return -1;
@@ -276,13 +287,17 @@ int CSectInfo::iSaveRowFile(int box, int fileNumber, const DataFolderLock& lock)
     // Written beside the target and renamed over it, so the old file survives a failed write.
     const std::string target = RowFilePath(m_sDataFolder, fileNumber);
     const std::string temp = target + ".tmp";
-    const int written = WriteRowFile(*sect, temp, true);
     std::error_code ec;
+    fs::remove(fs::path(temp), ec);  // left by an interrupted write
+    const int written = WriteRowFile(*sect, temp, true);
     if (written >= 0) fs::rename(fs::path(temp), fs::path(target), ec);
     if (written < 0 || ec) {
         fs::remove(fs::path(temp), ec);
         return -1;
     }
+    // Whichever box the replaced file held unchanged has to be written by the next save.
+    for (const auto& other : m_ppSects)
+        if (other && other->savedFile == fileNumber) other->RowsChanged();
     return written;
 }
 
@@ -292,7 +307,9 @@ int CSectInfo::iLoadRowFile(int box) {
     return LoadRowFile(*sect, RowFilePath(m_sDataFolder, box));
 }
 
-int CSectInfo::LoadRowFile(Sect& sect, const std::string& path) {
+int CSectInfo::LoadRowFile(Sect& sect, const std::string& path, RowFileStamp* stamp) {
+    if (stamp) *stamp = RowFileStamp{};
+    sect.RowsChanged();
     FilePtr file = OpenFile(path, "rb");
     if (!file) return -1;
     sect.rows.Reset();
@@ -301,13 +318,18 @@ int CSectInfo::LoadRowFile(Sect& sect, const std::string& path) {
     // Block by block, so each block's texts are checked while it is still in the cache. A partial
     // record at the end of the file is dropped.
     int read = 0;
+    bool intact = true;
     while (read < kMaxSlots) {
         const int want = std::min(RowSlots::kBlockRows, kMaxSlots - read);
         const int got = sect.rows.AppendFrom(file.get(), want);
-        for (int slot = read; slot < read + got; ++slot) TerminateTexts(sect.rows[slot]);
+        for (int slot = read; slot < read + got; ++slot) intact = TerminateTexts(sect.rows[slot]) && intact;
         read += got;
         if (got < want) break;
     }
+    // Only a file that is exactly the rows now in memory may stand in for writing them again.
+    if (stamp && intact && !std::ferror(file.get()) && ReadRowFileStamp(fileno(file.get()), stamp) &&
+        stamp->size != static_cast<int64_t>(read) * static_cast<int64_t>(sizeof(MediaRow)))
+        stamp->size = -1;
     return read;
 }
 
@@ -384,18 +406,14 @@ int CSectInfo::SaveSet(const std::string& listName) {
     if ((outcome = Step(SaveStep::kWriteList)) != StepOutcome::kRun) return failStaging();
     const int n = WriteList(JoinPath(staging, listName), true);
     if (n < 0) return failStaging();
-    int number = 0;
-    for (const auto& sect : m_ppSects) {
-        if (!sect) continue;
-        if ((outcome = Step(SaveStep::kWriteRows)) != StepOutcome::kRun) return failStaging();
-        if (WriteRowFile(*sect, RowFilePath(staging, number), true) < 0) return failStaging();
-        ++number;
-    }
+    std::vector<RowFileStamp> stamps;
+    if (!StageRowFiles(live, staging, &stamps, &outcome)) return failStaging();
 
     if ((outcome = Step(SaveStep::kSyncStaging)) != StepOutcome::kRun) return failStaging();
     SyncFolder(staging);
     // Last into the staging folder: with the mark it is a complete set.
     if ((outcome = Step(SaveStep::kMarkStaging)) != StepOutcome::kRun || !WriteSetMark(staging)) return failStaging();
+    const std::string newMark = ReadSetMark(staging);
     // The live folder is removed once retired, which only a marked folder ever is.
     if ((outcome = Step(SaveStep::kMarkLive)) != StepOutcome::kRun) return failStaging();
     if (!HasSetMark(live) && !WriteSetMark(live)) return failStaging();
@@ -412,6 +430,7 @@ int CSectInfo::SaveSet(const std::string& listName) {
         return -1;
     }
     SyncFolder(ParentFolderOf(live));
+    RememberSavedSet(live, newMark, stamps);
 
     // The new set is in place. Whatever of the rest does not happen here, the next locked load
     // or save does; the save itself has succeeded.
@@ -428,7 +447,63 @@ int CSectInfo::SaveSet(const std::string& listName) {
     return n;
 }
 
+bool CSectInfo::StageRowFiles(const std::string& live, const std::string& staging, std::vector<RowFileStamp>* stamps,
+                              StepOutcome* outcome) {
+    // Files of the set on disk stand in for boxes only while it is the set they were read from or
+    // saved to; any other save since gave it another mark.
+    const bool sameSet = !m_sSavedMark.empty() && m_sSavedSet == live && ReadSetMark(live) == m_sSavedMark;
+    bool tryLink = m_bHardLinks;
+    int number = 0;
+    for (const auto& sect : m_ppSects) {
+        if (!sect) continue;
+        const std::string target = RowFilePath(staging, number++);
+        const std::string source = ReusableRowFile(*sect, live, sameSet);
+        if (source.empty()) {
+            if ((*outcome = Step(SaveStep::kWriteRows)) != StepOutcome::kRun) return false;
+            if (WriteRowFile(*sect, target, true) < 0) return false;
+        } else {
+            // Under its new number when the box moved: the link is only a new name for the file.
+            if ((*outcome = Step(SaveStep::kLinkRows)) != StepOutcome::kRun) return false;
+            bool linked = false;
+            if (!LinkOrCopyFile(source, target, tryLink, &linked)) {
+                DebugLog(kStoreLog, "File Copy Error : %s->%s", source.c_str(), target.c_str());
+                return false;
+            }
+            tryLink = linked;  // a file system without links fails every one: copy the rest at once
+        }
+        RowFileStamp stamp;
+        if (!ReadRowFileStamp(target, &stamp)) stamp.size = -1;
+        stamps->push_back(stamp);
+    }
+    return true;
+}
+
+std::string CSectInfo::ReusableRowFile(const Sect& sect, const std::string& live, bool sameSet) const {
+    if (!sameSet || sect.savedFile < 0) return {};
+    const std::string path = RowFilePath(live, sect.savedFile);
+    RowFileStamp now;
+    const int64_t bytes = static_cast<int64_t>(sect.rows.size()) * static_cast<int64_t>(sizeof(MediaRow));
+    if (!ReadRowFileStamp(path, &now) || now != sect.savedStamp || now.size != bytes) return {};
+    return path;
+}
+
+void CSectInfo::RememberSavedSet(const std::string& live, const std::string& mark, const std::vector<RowFileStamp>& stamps) {
+    m_sSavedSet = live;
+    m_sSavedMark = mark;
+    std::size_t number = 0;
+    for (const auto& sect : m_ppSects) {
+        if (!sect) continue;
+        const RowFileStamp& stamp = stamps[number];
+        sect->savedFile = stamp.size >= 0 ? static_cast<int>(number) : -1;
+        sect->savedStamp = stamp;
+        ++number;
+    }
+}
+
 int CSectInfo::LoadSetFrom(const std::string& folder, const std::string& listName) {
+    // Whatever a box remembered of an earlier set does not hold for this one.
+    for (const auto& sect : m_ppSects)
+        if (sect) sect->RowsChanged();
     const std::string listPath = JoinPath(folder, listName);
     if (!Exists(listPath)) return 0;
     FilePtr file = OpenFile(listPath, "rb");
@@ -445,7 +520,13 @@ int CSectInfo::LoadSetFrom(const std::string& folder, const std::string& listNam
         entry->rows.Reset();
         entry->firstMaybeFree = 0;
         entry->pathIndex.Invalidate();
-        LoadRowFile(*entry, RowFilePath(folder, i));  // a missing row file leaves the box empty
+        // A missing row file leaves the box empty.
+        RowFileStamp stamp;
+        LoadRowFile(*entry, RowFilePath(folder, i), &stamp);
+        if (stamp.size >= 0) {
+            entry->savedFile = i;
+            entry->savedStamp = stamp;
+        }
     }
     return i;
 }
@@ -457,6 +538,7 @@ int CSectInfo::iLoadSects(const char* path) {
     const std::string listName = fs::path(listPath).filename().string();
     const std::string live = SwapTargetOf(m_sDataFolder);
     int boxes = 0, reached = 0;
+    std::string settledMark;
     for (int attempt = 0; attempt < kUnlockedReadTries; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kUnlockedReadPause);
         // Every save gives the new set a mark with a new id: the same folder with the same mark
@@ -465,8 +547,14 @@ int CSectInfo::iLoadSects(const char* path) {
         const std::string mark = ReadSetMark(folder);
         boxes = LoadSetFrom(folder, listName);
         reached = std::max(reached, boxes);
-        if (FolderHoldingTheSet(live) == folder && ReadSetMark(folder) == mark) break;
+        if (FolderHoldingTheSet(live) == folder && ReadSetMark(folder) == mark) {
+            settledMark = mark;
+            break;
+        }
     }
+    // A staged or retired set read between a swap's renames becomes the live one unchanged.
+    m_sSavedSet = live;
+    m_sSavedMark = settledMark;
     // An earlier try that read a longer list left boxes of a set that is gone.
     for (int i = std::max(boxes, 0); i < reached; ++i) m_ppSects[static_cast<std::size_t>(i)].reset();
     return boxes;
@@ -480,5 +568,8 @@ int CSectInfo::iLoadSects(const char* path, const DataFolderLock& lock) {
     const std::string listName = fs::path(listPath).filename().string();
     const std::string live = SwapTargetOf(m_sDataFolder);
     RecoverFolderSwap(live, listName);
-    return LoadSetFrom(FolderHoldingTheSet(live), listName);
+    const std::string folder = FolderHoldingTheSet(live);
+    m_sSavedSet = live;
+    m_sSavedMark = ReadSetMark(folder);
+    return LoadSetFrom(folder, listName);
 }

@@ -1,6 +1,8 @@
 // The media boxes: up to 128 named boxes of up to 65,535 rows each, kept in memory and saved
 // under one data folder as a box list file (sectlist.ncm) plus one row file per box
-// (ncrowNNN.ncm). Both files are raw copies of the in-memory records.
+// (ncrowNNN.ncm). Both files are raw copies of the in-memory records. Each box remembers which
+// row file of the set on disk holds its rows unchanged, so a save writes only the boxes that
+// changed and links the others into the new set.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 
 #include "store/data_folder_lock.h"
 #include "store/media_row.h"
+#include "store/row_file_reuse.h"
 #include "store/row_path_index.h"
 #include "store/row_slots.h"
 
@@ -35,7 +38,8 @@ enum class SaveStep {
     kRecover,        // finish or roll back a swap an earlier save left half done
     kCreateStaging,  // make the sibling folder that receives the new set
     kWriteList,      // write sectlist.ncm into it
-    kWriteRows,      // write one ncrowNNN.ncm into it (seen once per box)
+    kWriteRows,      // write one ncrowNNN.ncm into it (seen once per box that changed)
+    kLinkRows,       // link (or copy) an unchanged box's row file from the live set into it
     kSyncStaging,    // flush the staged files and folder to the disk
     kMarkStaging,    // write the mark that makes the staged set complete
     kMarkLive,       // give the live folder a mark, so it may be removed once retired
@@ -152,6 +156,9 @@ public:
 
     // For tests: sees every save step before it runs. Empty = every step runs.
     void SetSaveStepHook(SaveStepHook hook) { m_saveHook = std::move(hook); }
+    // For tests: false makes a save copy unchanged row files, as on a file system without hard
+    // links (FAT, exFAT).
+    void SetHardLinks(bool allowed) { m_bHardLinks = allowed; }
 
 private:
     struct Sect {
@@ -161,6 +168,11 @@ private:
         // that only grows. Lowered whenever a row is handed out for writing.
         mutable int firstMaybeFree = 0;
         mutable RowPathIndex pathIndex;  // for iFindRow
+        // The row file of the set on disk (m_sSavedSet, m_sSavedMark) that holds exactly these
+        // rows and its stamp then; -1 when none does, which every change of a row makes it.
+        int savedFile = -1;
+        RowFileStamp savedStamp;
+        void RowsChanged() { savedFile = -1; }
     };
 
     Sect* GetSect(int box);
@@ -173,11 +185,24 @@ private:
     int SaveSet(const std::string& listName);
     // Reads the set in `folder` into positions 0 up; boxes read, 0 or -1 as iLoadSects.
     int LoadSetFrom(const std::string& folder, const std::string& listName);
-    static int LoadRowFile(Sect& sect, const std::string& path);
+    // Reads a row file into the box; with `stamp`, the file's stamp when the rows in memory are
+    // exactly its bytes, else a stamp of size -1.
+    static int LoadRowFile(Sect& sect, const std::string& path, RowFileStamp* stamp = nullptr);
+    // Writes or links the row file of every box into the staging folder; false on failure.
+    bool StageRowFiles(const std::string& live, const std::string& staging, std::vector<RowFileStamp>* stamps,
+                       StepOutcome* outcome);
+    // The live-set file this box's rows can be taken from unchanged, or "".
+    std::string ReusableRowFile(const Sect& sect, const std::string& live, bool sameSet) const;
+    // After a swap: the boxes' row files are now those of the new set, numbered in table order.
+    void RememberSavedSet(const std::string& live, const std::string& mark, const std::vector<RowFileStamp>& stamps);
 
     int m_nSectMax = 0;
     int m_iCurSect = -1;
     std::vector<std::unique_ptr<Sect>> m_ppSects;
     std::string m_sDataFolder = "data";
     SaveStepHook m_saveHook;
+    bool m_bHardLinks = true;
+    // The set on disk that the boxes' saved row files belong to: its folder and its mark.
+    std::string m_sSavedSet;
+    std::string m_sSavedMark;
 };

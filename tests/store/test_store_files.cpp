@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -481,6 +482,217 @@ TEST(StoreFiles, SaveRowFileAndLoadRowFileWorkOnTheDataFolder) {
     EXPECT_STREQ(store.pGetRow(box, 3)->sFileName, "a_3.mkv");
 }
 
+// Saving only what changed: which row files of a save are new files and which are the old set's
+// files under (maybe) new numbers.
+struct SaveCounts {
+    int written = 0;
+    int linked = 0;
+};
+
+SaveCounts SaveCounting(CSectInfo& store, const Disk& disk) {
+    SaveCounts counts;
+    store.SetSaveStepHook([&counts](SaveStep step) {
+        if (step == SaveStep::kWriteRows) ++counts.written;
+        if (step == SaveStep::kLinkRows) ++counts.linked;
+        return StepOutcome::kRun;
+    });
+    EXPECT_GT(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 0);
+    store.SetSaveStepHook(nullptr);
+    return counts;
+}
+
+// Boxes a (2 rows) and b (3 rows), saved.
+void SaveTwoBoxes(CSectInfo& store, const Disk& disk) {
+    store.Init(CSectInfo::kDefaultSects);
+    AddBox(store, "a", 2, 0);
+    AddBox(store, "b", 3, 1);
+    ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 2);
+}
+
+// A load of the set on disk gives exactly these boxes.
+void ExpectOnDisk(const Disk& disk, const std::vector<BoxImage>& image) {
+    CSectInfo loaded;
+    loaded.Init(CSectInfo::kDefaultSects);
+    EXPECT_EQ(loaded.iLoadSects(disk.list.c_str()), static_cast<int>(image.size()));
+    EXPECT_EQ(ImageOf(loaded), image);
+}
+
+TEST(StoreFilesReuse, UnchangedBoxesKeepTheirFilesUnderTheirNewNumbers) {
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "a file system without links");
+        Disk disk;
+        CSectInfo store;
+        store.Init(CSectInfo::kDefaultSects);
+        store.SetHardLinks(hardLinks);
+        AddBox(store, "a", 2, 0);
+        AddBox(store, "b", 3, 1);
+        AddBox(store, "c", 4, 2);
+        ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 3);
+        // Second names for the files of the set on disk, outside it.
+        std::vector<std::string> witness;
+        std::vector<Bytes> oldBytes;
+        for (int n = 0; n < 3; ++n) {
+            witness.push_back(disk.dir.file("witness" + std::to_string(n)));
+            fs::create_hard_link(disk.rowFile(n), witness.back());
+            oldBytes.push_back(ReadFile(witness.back()));
+        }
+
+        // A header change alone writes the list and no row file.
+        store.SetSectName("renamed", 1);
+        SaveCounts counts = SaveCounting(store, disk);
+        EXPECT_EQ(counts.written, 0);
+        EXPECT_EQ(counts.linked, 3);
+        for (int n = 0; n < 3; ++n) EXPECT_EQ(InodeOf(disk.rowFile(n)) == InodeOf(witness[n]), hardLinks) << n;
+
+        // b changes, a goes: c moves from number 2 to 1 and keeps its file.
+        store.iStoreRow(1, MakeRow("more.mkv", "/m", 7), -1);
+        store.iDeleteSect(0);
+        const auto image = ImageOf(store);
+        counts = SaveCounting(store, disk);
+        EXPECT_EQ(counts.written, 1);
+        EXPECT_EQ(counts.linked, 1);
+        EXPECT_NE(InodeOf(disk.rowFile(0)), InodeOf(witness[1])) << "b is a new file";
+        EXPECT_EQ(InodeOf(disk.rowFile(1)) == InodeOf(witness[2]), hardLinks);
+        EXPECT_EQ(ReadFile(disk.rowFile(1)), oldBytes[2]);
+        EXPECT_FALSE(fs::exists(disk.rowFile(2)));
+        for (int n = 0; n < 3; ++n) EXPECT_EQ(ReadFile(witness[n]), oldBytes[n]) << "nothing wrote through a link";
+
+        ExpectOnDisk(disk, image);
+        // What was loaded is linked again by the loading store's own save.
+        CSectInfo loaded;
+        loaded.Init(CSectInfo::kDefaultSects);
+        ASSERT_EQ(loaded.iLoadSects(disk.list.c_str()), 2);
+        counts = SaveCounting(loaded, disk);
+        EXPECT_EQ(counts.written, 0);
+        EXPECT_EQ(counts.linked, 2);
+        EXPECT_EQ(ImageOf(loaded), image);
+    }
+}
+
+TEST(StoreFilesReuse, EveryWayOfChangingRowsWritesTheBoxAgain) {
+    const std::vector<std::pair<const char*, std::function<void(CSectInfo&)>>> changes = {
+        {"row added", [](CSectInfo& s) { s.iStoreRow(1, MakeRow("new.mkv", "/n", 9), -1); }},
+        {"row replaced", [](CSectInfo& s) { s.iStoreRow(1, MakeRow("other.mkv", "/n", 9), 0); }},
+        {"row deleted", [](CSectInfo& s) { s.ClearRowName(1, 1); }},
+        {"row changed in place", [](CSectInfo& s) { s.pGetRow(1, 2)->iMark = 1; }},
+        {"rows freed", [](CSectInfo& s) { s.iFreeSectRows(1); }},
+        {"box replaced", [](CSectInfo& s) { s.iDeleteSect(1); AddBox(s, "b2", 3, 1); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Disk disk;
+        CSectInfo store;
+        SaveTwoBoxes(store, disk);
+        change(store);
+        const auto image = ImageOf(store);
+        const SaveCounts counts = SaveCounting(store, disk);
+        EXPECT_EQ(counts.written, 1);
+        EXPECT_EQ(counts.linked, 1);
+        ExpectOnDisk(disk, image);
+    }
+}
+
+TEST(StoreFilesReuse, FilesChangedBehindTheStoreAreNotTakenForItsRows) {
+    struct Case {
+        const char* what;
+        std::function<void(const Disk&)> meddle;
+        int written;  // row files the next save writes instead of linking
+    };
+    const Case cases[] = {
+        {"a row file replaced by hand, same size",
+         [](const Disk& d) {
+             Bytes other = ReadFile(d.rowFile(0));
+             other[0] = 'X';
+             fs::remove(d.rowFile(0));
+             WriteFile(d.rowFile(0), other);
+         },
+         1},
+        {"a row file cut short", [](const Disk& d) { fs::resize_file(d.rowFile(1), 648); }, 1},
+        {"another store saved a set meanwhile",
+         [](const Disk& d) {
+             CSectInfo other;
+             other.Init(CSectInfo::kDefaultSects);
+             AddBox(other, "theirs", 1, 0);
+             ASSERT_EQ(other.iSaveSects(d.list.c_str(), 1, d.lock), 1);
+         },
+         2},
+        {"the set lost its mark", [](const Disk& d) { fs::remove(JoinPath(d.data, kSetMarkName)); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Disk disk;
+        CSectInfo store;
+        SaveTwoBoxes(store, disk);
+        const auto image = ImageOf(store);
+        c.meddle(disk);
+        const SaveCounts counts = SaveCounting(store, disk);
+        EXPECT_EQ(counts.written, c.written);
+        EXPECT_EQ(counts.linked, 2 - c.written);
+        ExpectOnDisk(disk, image);
+    }
+}
+
+TEST(StoreFilesReuse, LoadedFilesThatAreNotExactlyTheRowsAreWrittenAgain) {
+    // A partial record, a text without its terminator, a file past the box capacity, a row file
+    // saved alone: the rows in memory differ from the file, so the save writes them.
+    const std::vector<std::pair<const char*, std::function<void(CSectInfo&, const Disk&)>>> cases = {
+        {"partial record", [](CSectInfo&, const Disk& d) { fs::resize_file(d.rowFile(0), 2 * 648 + 100); }},
+        {"text without terminator",
+         [](CSectInfo&, const Disk& d) {
+             Bytes rows = ReadFile(d.rowFile(0));
+             std::fill(rows.begin(), rows.begin() + 260, 'n');
+             fs::remove(d.rowFile(0));
+             WriteFile(d.rowFile(0), rows);
+         }},
+        {"row file saved alone over the set's file",
+         [](CSectInfo& s, const Disk& d) {
+             AddBox(s, "x", 1, 5);
+             s.SetDataFolder(d.data);
+             ASSERT_EQ(s.iSaveRowFile(2, 0, d.lock), 1);
+             s.iDeleteSect(2);
+         }},
+    };
+    for (const auto& [what, meddle] : cases) {
+        SCOPED_TRACE(what);
+        Disk disk;
+        {
+            CSectInfo writer;
+            SaveTwoBoxes(writer, disk);
+        }
+        CSectInfo store;
+        store.Init(CSectInfo::kDefaultSects);
+        ASSERT_EQ(store.iLoadSects(disk.list.c_str(), disk.lock), 2);
+        meddle(store, disk);
+        if (std::string(what) != "row file saved alone over the set's file") {
+            ASSERT_EQ(store.iLoadSects(disk.list.c_str(), disk.lock), 2);
+        }
+        const auto image = ImageOf(store);
+        const SaveCounts counts = SaveCounting(store, disk);
+        EXPECT_EQ(counts.written, 1);
+        EXPECT_EQ(counts.linked, 1);
+        EXPECT_EQ(ReadFile(disk.rowFile(0)).size(), static_cast<std::size_t>(store.iGetSlotCount(0)) * sizeof(MediaRow));
+        ExpectOnDisk(disk, image);
+    }
+}
+
+TEST(StoreFilesReuse, AStaleTemporaryFileIsNeverWrittenThrough) {
+    // A ".tmp" left beside a row file that is a second name of another file (a link into an old
+    // set, or anything else): the single-file save replaces the name, never writes into the file.
+    Disk disk;
+    fs::create_directories(disk.data);
+    const std::string outside = disk.dir.file("outside.bin");
+    WriteFile(outside, "keep");
+    fs::create_hard_link(outside, disk.rowFile(0) + ".tmp");
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    store.SetDataFolder(disk.data);
+    const int box = AddBox(store, "a", 2, 0);
+    ASSERT_EQ(store.iSaveRowFile(box, 0, disk.lock), 2);
+    EXPECT_EQ(ReadFile(outside), Bytes({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadFile(disk.rowFile(0)).size(), 2 * sizeof(MediaRow));
+    EXPECT_FALSE(fs::exists(disk.rowFile(0) + ".tmp"));
+}
+
 // Crash safety: an old set A is on disk; the store now holds set B, which renumbers the boxes.
 // A save that fails or stops at any step must leave A or B, whole, for the next load, and the
 // other entries of data/ with it.
@@ -499,6 +711,11 @@ TEST_P(CrashSafeSave, NextLoadSeesTheWholeOldOrTheWholeNewSet) {
     AddBox(store, "c", 1, 2);
     ASSERT_EQ(store.iSaveSects(disk.list.c_str(), 1, disk.lock), 3);
     const auto oldSet = ImageOf(store);
+    // A second name for b's row file, which b keeps unchanged: the new set links it, and nothing
+    // may write through that link.
+    const std::string witness = disk.dir.file("witness-b");
+    fs::create_hard_link(disk.rowFile(1), witness);
+    const Bytes oldRowsOfB = ReadFile(witness);
 
     store.iDeleteSect(0);  // b and c move to ncrow000 and ncrow001
     store.SetSectOrder(1, 0);
@@ -522,7 +739,8 @@ TEST_P(CrashSafeSave, NextLoadSeesTheWholeOldOrTheWholeNewSet) {
     // A crash before the mark leaves a staging folder that is not the store's to delete.
     const bool unmarkedLeft = outcome == StepOutcome::kCrash &&
                               (failingStep == SaveStep::kWriteList || failingStep == SaveStep::kWriteRows ||
-                               failingStep == SaveStep::kSyncStaging || failingStep == SaveStep::kMarkStaging);
+                               failingStep == SaveStep::kLinkRows || failingStep == SaveStep::kSyncStaging ||
+                               failingStep == SaveStep::kMarkStaging);
 
     // A load without the lock reads the right set and changes nothing.
     const auto stopped = TreeOf(disk.dir.path(), {""});
@@ -550,15 +768,16 @@ TEST_P(CrashSafeSave, NextLoadSeesTheWholeOldOrTheWholeNewSet) {
     ASSERT_EQ(again.iLoadSects(disk.list.c_str()), 3);
     EXPECT_EQ(ImageOf(again), newSet);
     EXPECT_EQ(ReadFile(note), Bytes({'m', 'i', 'n', 'e'}));
-    std::set<std::string> siblings = {"data", "data.tovalux-lock"};
+    EXPECT_EQ(ReadFile(witness), oldRowsOfB);
+    std::set<std::string> siblings = {"data", "data.tovalux-lock", "witness-b"};
     if (unmarkedLeft) siblings.insert("data.tovalux-kept-1");
     EXPECT_EQ(SiblingsOf(disk), siblings);
 }
 
 std::string CrashCaseName(const ::testing::TestParamInfo<std::tuple<SaveStep, StepOutcome>>& info) {
-    static const char* const kSteps[] = {"Recover",     "CreateStaging", "WriteList", "WriteRows",
-                                         "SyncStaging", "MarkStaging",   "MarkLive",  "RetireOld",
-                                         "PromoteNew",  "CarryOthers",   "RemoveOld"};
+    static const char* const kSteps[] = {"Recover",   "CreateStaging", "WriteList",   "WriteRows",
+                                         "LinkRows",  "SyncStaging",   "MarkStaging", "MarkLive",
+                                         "RetireOld", "PromoteNew",    "CarryOthers", "RemoveOld"};
     const SaveStep step = std::get<0>(info.param);
     const StepOutcome outcome = std::get<1>(info.param);
     return std::string(kSteps[static_cast<int>(step)]) + (outcome == StepOutcome::kFail ? "_Fail" : "_Crash");
@@ -567,9 +786,9 @@ std::string CrashCaseName(const ::testing::TestParamInfo<std::tuple<SaveStep, St
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, CrashSafeSave,
     ::testing::Combine(::testing::Values(SaveStep::kRecover, SaveStep::kCreateStaging, SaveStep::kWriteList,
-                                         SaveStep::kWriteRows, SaveStep::kSyncStaging, SaveStep::kMarkStaging,
-                                         SaveStep::kMarkLive, SaveStep::kRetireOld, SaveStep::kPromoteNew,
-                                         SaveStep::kCarryOthers, SaveStep::kRemoveOld),
+                                         SaveStep::kWriteRows, SaveStep::kLinkRows, SaveStep::kSyncStaging,
+                                         SaveStep::kMarkStaging, SaveStep::kMarkLive, SaveStep::kRetireOld,
+                                         SaveStep::kPromoteNew, SaveStep::kCarryOthers, SaveStep::kRemoveOld),
                        ::testing::Values(StepOutcome::kFail, StepOutcome::kCrash)),
     CrashCaseName);
 

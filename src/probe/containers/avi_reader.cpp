@@ -5,12 +5,15 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "diag/debug_log.h"
 #include "probe/io/byte_order.h"
+#include "probe/io/file_io.h"
+#include "probe/io/probe_reader.h"
 #include "platform/file_status.h"
 
 #if defined(_WIN32)
@@ -20,6 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,88 +55,41 @@ bool CodeIs(std::span<const uint8_t> bytes, std::size_t offset, std::string_view
 
 uint64_t RoundEven(uint32_t size) { return (uint64_t{size} + 1) & ~uint64_t{1}; }
 
-// A read-only descriptor opened by path, read through a small block so that neighbouring chunk
-// headers cost one read call.
+// The file read through the probe's reading layer (the head and, for the index at the end, the
+// tail in one call each): the one the probe already holds open, else a read-only descriptor
+// opened by path.
 class AviFile {
 public:
-    AviFile(const char* path, int64_t size) : size_(size) {
-#if defined(_WIN32)
-        fd_ = _open(path, _O_RDONLY | _O_BINARY);
-#else
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-#endif
-    }
-    ~AviFile() {
-        if (fd_ >= 0) {
-#if defined(_WIN32)
-            _close(fd_);
-#else
-            ::close(fd_);
-#endif
+    AviFile(const char* path, int64_t size) : reader_(OpenProbeReader(path)) {
+        if (reader_) {
+            callsBefore_ = reader_->Calls();
+            return;
         }
+#if defined(_WIN32)
+        const int fd = _open(path, _O_RDONLY | _O_BINARY);
+#else
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+#endif
+        if (fd < 0) return;
+        if (size < 0) {
+            struct stat st {};
+            size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+        }
+        owned_ = std::make_unique<ProbeReader>(fd, size);
+        reader_ = owned_.get();
     }
     AviFile(const AviFile&) = delete;
     AviFile& operator=(const AviFile&) = delete;
-    bool ok() const { return fd_ >= 0; }
-    int reads() const { return reads_; }
+    bool ok() const { return reader_ != nullptr; }
+    int reads() const { return reader_ ? reader_->Calls() - callsBefore_ : 0; }
 
     // Up to out.size() bytes at offset; the count read.
-    std::size_t readAt(int64_t offset, std::span<uint8_t> out) {
-        std::size_t done = 0;
-        while (done < out.size()) {
-            const int64_t pos = offset + static_cast<int64_t>(done);
-            if (blockStart_ >= 0 && pos >= blockStart_ && pos < blockStart_ + static_cast<int64_t>(blockLength_)) {
-                const std::size_t from = static_cast<std::size_t>(pos - blockStart_);
-                const std::size_t n = std::min(out.size() - done, blockLength_ - from);
-                std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(from), n, out.begin() + static_cast<std::ptrdiff_t>(done));
-                done += n;
-                continue;
-            }
-            const std::size_t rest = out.size() - done;
-            if (rest >= block_.size()) return done + rawRead(pos, out.subspan(done));
-            blockStart_ = pos;
-            blockLength_ = rawRead(pos, block_);
-            if (blockLength_ == 0) {
-                blockStart_ = -1;
-                break;
-            }
-        }
-        return done;
-    }
+    std::size_t readAt(int64_t offset, std::span<uint8_t> out) { return reader_ ? reader_->ReadAt(offset, out) : 0; }
 
 private:
-    std::size_t rawRead(int64_t offset, std::span<uint8_t> out) {
-        // A read that would run past the known end costs one more call to learn it.
-        if (size_ >= 0) {
-            if (offset >= size_) return 0;
-            out = out.first(static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(out.size()), size_ - offset)));
-        }
-#if defined(_WIN32)
-        if (_lseeki64(fd_, offset, SEEK_SET) < 0) return 0;
-#else
-        if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return 0;
-#endif
-        std::size_t done = 0;
-        while (done < out.size()) {
-            const std::size_t want = std::min<std::size_t>(out.size() - done, 1u << 30);
-            ++reads_;
-#if defined(_WIN32)
-            const int got = _read(fd_, out.data() + done, static_cast<unsigned>(want));
-#else
-            const ssize_t got = ::read(fd_, out.data() + done, want);
-#endif
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
-    }
-
-    int fd_ = -1;
-    int64_t size_ = -1;  // -1 when unknown
-    int reads_ = 0;
-    std::array<uint8_t, 4096> block_{};
-    int64_t blockStart_ = -1;
-    std::size_t blockLength_ = 0;
+    ProbeReader* reader_ = nullptr;
+    std::unique_ptr<ProbeReader> owned_;
+    int callsBefore_ = 0;  // calls the probe made on a shared reader before
 };
 
 void TwoDigitTag(char out[4], int number, char a, char b) {

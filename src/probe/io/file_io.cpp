@@ -1,13 +1,27 @@
 #include "probe/io/file_io.h"
 
 #include "platform/file_status.h"
+#include "probe/io/probe_reader.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
+
+// The C library makes streams over our own read and seek calls (glibc, musl).
+#if defined(__linux__)
+#define TOVALUX_LAYERED_STREAMS 1
 #endif
 
 int64_t FileTell64(std::FILE* file) {
@@ -51,26 +65,86 @@ int64_t FileLength64(std::FILE* file) {
     return length;
 }
 
+struct InputFile::Layered {
+    std::unique_ptr<ProbeReader> reader;
+    int64_t position = 0;
+    std::string path;
+    std::thread::id opener;  // the thread that opened it, the only one OpenProbeReader gives it to
+};
+
+namespace {
+
+#if defined(TOVALUX_LAYERED_STREAMS)
+// The layered streams that are open. Reads of the helpers below go to the layer straight, not
+// through the stream's buffer (the C library would copy every byte twice more).
+struct OpenLayers {
+    std::mutex lock;
+    std::vector<std::pair<std::FILE*, InputFile::Layered*>> streams;
+};
+
+OpenLayers& Layers() {
+    static OpenLayers layers;
+    return layers;
+}
+
+InputFile::Layered* LayeredOf(std::FILE* file) {
+    OpenLayers& layers = Layers();
+    const std::lock_guard hold(layers.lock);
+    for (const auto& [stream, layered] : layers.streams)
+        if (stream == file) return layered;
+    return nullptr;
+}
+#endif
+
+// fread at the stream's position.
+std::size_t StreamRead(std::FILE* file, uint8_t* data, std::size_t size) {
+#if defined(TOVALUX_LAYERED_STREAMS)
+    if (InputFile::Layered* layered = LayeredOf(file)) {
+        const int64_t here = FileTell64(file);
+        if (here < 0) return 0;
+        const std::size_t got = layered->reader->ReadAt(here, std::span(data, size));
+        // The stream goes on after what was read; a short read leaves it at the end with its
+        // end-of-file flag set, as a read through the stream does.
+        fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
+        uint8_t probe = 0;
+        if (got < size && std::fread(&probe, 1, 1, file) == 1)
+            fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
+        return got;
+    }
+#endif
+    return std::fread(data, 1, size, file);
+}
+
+}  // namespace
+
 std::size_t ReadAt(std::FILE* file, int64_t offset, std::span<uint8_t> out) {
     if (!file || out.empty() || !FileSeek64(file, offset)) return 0;
-    return std::fread(out.data(), 1, out.size(), file);
+    return StreamRead(file, out.data(), out.size());
 }
 
 std::size_t ReadHere(std::FILE* file, std::span<uint8_t> out) {
     if (!file || out.empty()) return 0;
-    return std::fread(out.data(), 1, out.size(), file);
+    return StreamRead(file, out.data(), out.size());
 }
 
 std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxBytes) {
     std::vector<uint8_t> buffer;
     if (!file || maxBytes == 0 || !FileSeek64(file, offset)) return buffer;
+#if defined(TOVALUX_LAYERED_STREAMS)
+    // The layer knows where the file ends: no buffer larger than what is there (one byte more, so
+    // the read still ends short and marks the end as before).
+    if (const InputFile::Layered* layered = LayeredOf(file)) {
+        const int64_t left = std::max<int64_t>(layered->reader->Length() - offset, 0);
+        if (static_cast<uint64_t>(left) < maxBytes) maxBytes = static_cast<std::size_t>(left) + 1;
+    }
+#endif
     // Grow in steps so that a huge request on a short file never allocates the whole request.
     constexpr std::size_t kStep = 1 << 20;
     while (buffer.size() < maxBytes) {
         const std::size_t want = std::min(kStep, maxBytes - buffer.size());
         const std::size_t old = buffer.size();
         buffer.resize(old + want);
-        const std::size_t got = std::fread(buffer.data() + old, 1, want, file);
+        const std::size_t got = StreamRead(file, buffer.data() + old, want);
         buffer.resize(old + got);
         if (got < want) break;
     }
@@ -80,33 +154,111 @@ std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxB
 namespace {
 
 #if defined(_WIN32)
-std::FILE* OpenRegular(const char* path) { return IsRegularFile(path) ? std::fopen(path, "rb") : nullptr; }
+int OpenDescriptor(const char* path, OpenKind kind) {
+    if (kind == OpenKind::kRegularOnly && !IsRegularFile(path)) return -1;
+    return _open(path, _O_RDONLY | _O_BINARY);
+}
 #else
-// Checked before the open, so a device is never opened, and again on the open descriptor, so a
-// pipe put in the file's place meanwhile cannot block: the open does not wait for a writer.
-std::FILE* OpenRegular(const char* path) {
-    if (!IsRegularFile(path)) return nullptr;
+// For regular files only, checked before the open, so a device is never opened, and again on the
+// open descriptor, so a pipe put in the file's place meanwhile cannot block: the open does not
+// wait for a writer.
+int OpenDescriptor(const char* path, OpenKind kind) {
+    if (kind == OpenKind::kAny) return ::open(path, O_RDONLY | O_CLOEXEC);
+    if (!IsRegularFile(path)) return -1;
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st {};
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file) ::close(fd);
-    return file;
+    return fd;
 }
+#endif
+
+#if defined(TOVALUX_LAYERED_STREAMS)
+constexpr std::size_t kStreamBuffer = 4096;
+
+// The stream's calls, answered by the reading layer at the stream's own position.
+ssize_t LayeredRead(void* cookie, char* buffer, std::size_t size) {
+    auto* layered = static_cast<InputFile::Layered*>(cookie);
+    const std::size_t got = layered->reader->ReadAt(layered->position, std::span(reinterpret_cast<uint8_t*>(buffer), size));
+    layered->position += static_cast<int64_t>(got);
+    return static_cast<ssize_t>(got);
+}
+
+int LayeredSeek(void* cookie, off64_t* offset, int whence) {
+    auto* layered = static_cast<InputFile::Layered*>(cookie);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = layered->position;
+    else if (whence == SEEK_END) base = layered->reader->Length();
+    else if (whence != SEEK_SET) return -1;
+    const int64_t target = base + static_cast<int64_t>(*offset);
+    if (target < 0) return -1;
+    layered->position = target;
+    *offset = static_cast<off64_t>(target);
+    return 0;
+}
+
+int LayeredClose(void*) { return 0; }  // the descriptor belongs to the reader
 #endif
 
 }  // namespace
 
 InputFile::InputFile(const char* path, OpenKind kind) {
     if (!path || !*path) return;
-    file_ = kind == OpenKind::kRegularOnly ? OpenRegular(path) : std::fopen(path, "rb");
+    const int fd = OpenDescriptor(path, kind);
+    if (fd < 0) return;
+#if defined(TOVALUX_LAYERED_STREAMS)
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        auto layered = std::make_unique<Layered>();
+        layered->reader = std::make_unique<ProbeReader>(fd, static_cast<int64_t>(st.st_size));
+        layered->path = path;
+        layered->opener = std::this_thread::get_id();
+        const cookie_io_functions_t calls{LayeredRead, nullptr, LayeredSeek, LayeredClose};
+        file_ = ::fopencookie(layered.get(), "rb", calls);
+        if (!file_) return;  // the reader closes the descriptor
+        // A small buffer: the C library hands unbuffered reads over byte by byte, and a refill
+        // after a seek copies only a little from the layer's memory.
+        std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
+        layered_ = std::move(layered);
+        const std::lock_guard hold(Layers().lock);
+        Layers().streams.emplace_back(file_, layered_.get());
+        return;
+    }
+#endif
+#if defined(_WIN32)
+    file_ = ::_fdopen(fd, "rb");
+    if (!file_) _close(fd);
+#else
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) ::close(fd);
+#endif
 }
 
 InputFile::~InputFile() {
+#if defined(TOVALUX_LAYERED_STREAMS)
+    if (layered_) {
+        const std::lock_guard hold(Layers().lock);
+        std::erase(Layers().streams, std::pair<std::FILE*, Layered*>(file_, layered_.get()));
+    }
+#endif
     if (file_) std::fclose(file_);
+}
+
+const ProbeReader* InputFile::reader() const { return layered_ ? layered_->reader.get() : nullptr; }
+
+ProbeReader* OpenProbeReader(const char* path) {
+#if defined(TOVALUX_LAYERED_STREAMS)
+    if (!path) return nullptr;
+    OpenLayers& layers = Layers();
+    const std::lock_guard hold(layers.lock);
+    for (const auto& [stream, layered] : layers.streams)
+        if (layered->opener == std::this_thread::get_id() && layered->path == path) return layered->reader.get();
+#else
+    (void)path;
+#endif
+    return nullptr;
 }

@@ -1,9 +1,10 @@
-// 64-bit file positioning and reading on C streams.
+// 64-bit file positioning and reading on C streams, and the file the probe reads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -43,7 +44,13 @@ enum class OpenKind {
                    // and sockets are no media files
 };
 
-// Opens a file for binary reading; closes it on destruction.
+class ProbeReader;
+
+// Opens a file for binary reading; closes it on destruction. A regular file is read through the
+// probe's reading layer (ProbeReader: the head in one read, the tail in one, kept blocks beyond,
+// positioned reads only) under a C stream whose reads and seeks are requests to it, so whatever
+// the parsers do with the stream costs no system call for bytes already read. Where the C library cannot make
+// such a stream, it is a plain one.
 class InputFile {
 public:
     explicit InputFile(const char* path, OpenKind kind = OpenKind::kAny);
@@ -52,7 +59,16 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     std::FILE* get() const { return file_; }
     explicit operator bool() const { return file_ != nullptr; }
+    // The reading layer under the stream; null for a plain stream.
+    const ProbeReader* reader() const;
+    struct Layered;  // the layer and the stream's position in it
 
 private:
     std::FILE* file_ = nullptr;
+    std::unique_ptr<Layered> layered_;
 };
+
+// The reading layer of a file that an InputFile opened on this thread holds open under this very
+// path, or null (a reader is not shared between threads). A reader that is given a path (the AVI reader) reads through it rather than open the
+// file a second time.
+ProbeReader* OpenProbeReader(const char* path);
