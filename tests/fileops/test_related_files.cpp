@@ -128,16 +128,16 @@ TEST(ProcessRelatedFiles, CopyAndMoveIntoAnotherFolder) {
         fs::create_directories(dir.path() / "dst");
         for (const char* f : {"src/clip.avi", "src/clip.smi", "src/clip.txt", "src/clip.mkv", "src/clip.en.srt"})
             WriteFile(dir.file(f), std::string_view(f));
-        WriteFile(dir.file("dst/clip.smi"), std::string_view("old"));  // replaced without a question
+        WriteFile(dir.file("dst/clip.smi"), std::string_view("old"));  // never replaced without a question
 
         const int handled = ProcessRelatedFiles(dir.file("src/clip.avi"), dir.file("dst/clip.avi"), op, 0);
-        EXPECT_EQ(handled, 3);
+        EXPECT_EQ(handled, 2);
         // The media files are the copy run's business; only the related files travel here.
         EXPECT_EQ(Listing(dir.path() / "dst"), "clip.en.srt clip.smi clip.txt");
-        EXPECT_EQ(Content(dir.file("dst/clip.smi")), "src/clip.smi");
+        EXPECT_EQ(Content(dir.file("dst/clip.smi")), "old");
         EXPECT_EQ(Content(dir.file("dst/clip.en.srt")), "src/clip.en.srt");
         EXPECT_EQ(Listing(dir.path() / "src"),
-                  op == RelatedOp::kCopy ? "clip.avi clip.en.srt clip.mkv clip.smi clip.txt" : "clip.avi clip.mkv");
+                  op == RelatedOp::kCopy ? "clip.avi clip.en.srt clip.mkv clip.smi clip.txt" : "clip.avi clip.mkv clip.smi");
     }
 }
 

@@ -21,6 +21,7 @@
 #include "gui/transfer/overwrite_dialog.h"
 #include "support/test_support.h"
 #include "transfer/chunked_copy.h"
+#include "transfer/fault_writers.h"
 #include "transfer/file_writer.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::string Text(const std::string& path) {
 // Writes slowly, so that a run is still in its first file when the test closes the window.
 class SlowWriters final : public IFileWriterFactory {
 public:
-    std::unique_ptr<IFileWriter> Create(const std::string& path) override {
+    std::unique_ptr<IFileWriter> Create(int fd, const std::string& path) override {
         class Slow final : public IFileWriter {
         public:
             Slow(std::unique_ptr<IFileWriter> inner, std::atomic<int>& chunks) : m_inner(std::move(inner)), m_chunks(chunks) {}
@@ -53,7 +54,7 @@ public:
             std::unique_ptr<IFileWriter> m_inner;
             std::atomic<int>& m_chunks;
         };
-        return std::make_unique<Slow>(m_plain.Create(path), chunks);
+        return std::make_unique<Slow>(m_plain.Create(fd, path), chunks);
     }
     std::atomic<int> chunks{0};
 
@@ -200,7 +201,7 @@ TEST_F(FileRunTest, ClosingDuringALargeFileLeavesNoPartialFile) {
     EXPECT_FALSE(run.isVisible());
     EXPECT_LT(writers.chunks.load(), 400);
     EXPECT_FALSE(fs::exists(dst + "/big.mkv"));
-    EXPECT_FALSE(fs::exists(PartialCopyPath(dst + "/big.mkv")));
+    EXPECT_TRUE(transfer_test::LeftoverTempFiles(dst).empty());
     EXPECT_FALSE(fs::exists(dst + "/after.mkv"));
     EXPECT_EQ(fs::file_size(src + "/big.mkv"), big.size());
     EXPECT_EQ(fx.Names(), "big.mkv after.mkv");
