@@ -32,25 +32,19 @@ bool IsPlainFileName(std::string_view name) {
 
 }  // namespace
 
-int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, ITrash* trash) {
-    bool deleteFiles = false;
-    if (withFiles == 1) {
-        const PromptAnswer answer = AskQuestion(prompt, "선택된 항목의 파일도 함께 삭제하시겠습니까?", "파일삭제 확인",
-                                                PromptButtons::kYesNoCancel);
-        if (answer == PromptAnswer::kCancel) return 0;
-        deleteFiles = answer == PromptAnswer::kYes;
-    }
-    if (!trash) trash = &PlatformTrash();
+namespace {
 
+// Deletes the selected lines, with their files into the trash when `trash` is given; lines whose
+// files stayed are deselected and kept, their paths in *refused.
+int DeleteLines(CListDocument& doc, ITrash* trash, std::vector<std::string>* refused) {
     std::vector<int> doomed;
     for (int line = doc.iGetNextSelected(-1); line >= 0; line = doc.iGetNextSelected(line)) {
         const MediaRow* row = doc.pGetLineRow(line);
         if (!row || !IsLiveRow(*row)) break;
-        if (deleteFiles) {
+        if (trash) {
             const std::string path = RowFullPath(*row);
             if (IsFileInUse(path) || !trash->MoveToTrash(path)) {
-                const std::string name(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
-                ShowWarning(prompt, "다음 파일을 삭제하지 못하였습니다.\n\n" + name, "파일삭제 에러");
+                if (refused) refused->push_back(path);
                 doc.SetSelected(line, false);
                 continue;
             }
@@ -61,6 +55,31 @@ int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, 
     doc.DeleteLines(doomed);
     doc.RenumberAddedOrder();
     return static_cast<int>(doomed.size());
+}
+
+}  // namespace
+
+int TrashSelectedFiles(CListDocument& doc, ITrash* trash, std::vector<std::string>* refused) {
+    return DeleteLines(doc, trash ? trash : &PlatformTrash(), refused);
+}
+
+int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, ITrash* trash) {
+    bool deleteFiles = false;
+    if (withFiles == 1) {
+        const PromptAnswer answer = AskQuestion(prompt, "선택된 항목의 파일도 함께 삭제하시겠습니까?", "파일삭제 확인",
+                                                PromptButtons::kYesNoCancel);
+        if (answer == PromptAnswer::kCancel) return 0;
+        deleteFiles = answer == PromptAnswer::kYes;
+    }
+    if (!deleteFiles) return DeleteLines(doc, nullptr, nullptr);
+    std::vector<std::string> refused;
+    const int deleted = TrashSelectedFiles(doc, trash, &refused);
+    for (const std::string& path : refused) {
+        const std::size_t separator = path.find_last_of(kPathSeparators);
+        ShowWarning(prompt, "다음 파일을 삭제하지 못하였습니다.\n\n" + path.substr(separator == std::string::npos ? 0 : separator + 1),
+                    "파일삭제 에러");
+    }
+    return deleted;
 }
 
 bool CanStartRename(const CListDocument& doc) { return !doc.IsSimpleMode() && doc.iGetNextSelected(-1) >= 0; }

@@ -3,7 +3,9 @@
 // gone. Questions and error messages go through the prompt; deleted files go to the trash.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 class CListDocument;
 class IUserPrompt;
@@ -16,6 +18,12 @@ class ITrash;
 // their list positions. The number of lines deleted. `trash` null means the platform's trash.
 // The window shows the box summary after.
 int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, ITrash* trash = nullptr);
+
+// Moves the files of the selected lines into the trash and deletes their lines, renumbering the
+// remaining rows as DeleteSelectedLines does. A file the trash did not take (or that another
+// program holds) stays, and so does its line, deselected; its path is added to *refused. The
+// number of lines deleted. The window's delete and the tool's trash command share it.
+int TrashSelectedFiles(CListDocument& doc, ITrash* trash, std::vector<std::string>* refused);
 
 // In-place renaming is offered in normal mode, on the first selected line.
 bool CanStartRename(const CListDocument& doc);

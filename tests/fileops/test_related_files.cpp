@@ -230,6 +230,31 @@ TEST(QtTrash, MovesTheFileIntoTheTrashFolder) {
     EXPECT_TRUE(missingRefused);
 }
 
+// A fresh account: no ~/.local/share yet. The trash folders are made there, the file goes into
+// them, and nothing lands in the current folder.
+TEST(QtTrash, AFreshAccountGetsItsTrashFolders) {
+    TempDir dir;
+    const fs::path oldCwd = fs::current_path();
+    fs::create_directories(dir.path() / "cwd");
+    fs::current_path(dir.path() / "cwd");
+    bool moved = false;
+    {
+        testing_support::ScopedEnv home("HOME", dir.file("home"));
+        testing_support::ScopedEnv data("XDG_DATA_HOME", "");
+        fs::create_directories(dir.path() / "home");
+        WriteFile(dir.file("clip.avi"), std::string_view("keep my bytes"));
+        moved = QtTrash().MoveToTrash(dir.file("clip.avi"));
+    }
+    fs::current_path(oldCwd);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(PathExists(dir.file("clip.avi")));
+    const std::string trashed = dir.file("home/.local/share/Trash/files/clip.avi");
+    ASSERT_TRUE(PathExists(trashed));
+    EXPECT_EQ(Content(trashed), "keep my bytes");
+    EXPECT_TRUE(PathExists(dir.file("home/.local/share/Trash/info/clip.avi.trashinfo")));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
+}
+
 }  // namespace
 
 TEST(RelatedFiles, NewerMediaExtensionsAreNoRelatedFiles) {
