@@ -306,3 +306,9 @@ void CFileRun::ShowProgressForPicture(const QString& fileName, int64_t runDone, 
     SetMessage(fileName);
     ShowBars(runDone, fileDone, fileSize);
 }
+
+void CFileRun::ShowEndForPicture(const TransferOutcome& outcome) {
+    ShowBars(m_total, 0, 0);
+    SetMessage(Q(TransferEndText(m_mode, outcome)));
+    m_main->setText(QStringLiteral("확 인(&O)"));
+}

@@ -81,6 +81,8 @@ public:
     CWBButton* FolderButton() const { return m_folder; }
     // Shows a state of the bars without a run (pictures).
     void ShowProgressForPicture(const QString& fileName, int64_t runDone, int64_t fileDone, int64_t fileSize);
+    // Shows the end of a run with this outcome (pictures).
+    void ShowEndForPicture(const TransferOutcome& outcome);
 
 public slots:
     void done(int result) override;
