@@ -22,12 +22,16 @@ std::string_view NameExtension(std::string_view name) {
     return point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
 }
 
-// A name the row can hold and that stays inside the line's folder.
-bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    if (name.size() >= sizeof(MediaRow{}.sFileName)) return false;
-    if (name.find_first_of(kPathSeparators) != std::string_view::npos) return false;
-    return name.find('\0') == std::string_view::npos;
+// Why a new name cannot be taken: it must be a name the row can hold and that stays inside the
+// line's folder. Empty when it can.
+std::string NameRefusal(std::string_view name) {
+    if (name.empty()) return "새 이름이 비어 있습니다.";
+    if (name.find_first_of(kPathSeparators) != std::string_view::npos)
+        return std::string("이름에 폴더 구분 문자(") + kPathSeparators + ")는 쓸 수 없습니다.";
+    if (name.size() >= sizeof(MediaRow{}.sFileName))
+        return "이름이 너무 깁니다. (" + std::to_string(sizeof(MediaRow{}.sFileName) - 1) + "바이트까지)";
+    if (name == "." || name == ".." || name.find('\0') != std::string_view::npos) return "쓸 수 없는 이름입니다.";
+    return {};
 }
 
 }  // namespace
@@ -85,9 +89,13 @@ int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, 
 bool CanStartRename(const CListDocument& doc) { return !doc.IsSimpleMode() && doc.iGetNextSelected(-1) >= 0; }
 
 bool RenameLineFile(CListDocument& doc, int line, std::string_view newName, IUserPrompt* prompt) {
-    if (!IsPlainFileName(newName)) return false;
     MediaRow* row = doc.pGetLineRow(line);
     if (!row || !IsLiveRow(*row)) return false;
+    if (const std::string refusal = NameRefusal(newName); !refusal.empty()) {
+        // The old name stays; the user learns why the new one was not taken.
+        ShowWarning(prompt, "파일이름을 변경하지 못하였습니다.\n\n" + refusal, kRenameTitle);
+        return false;
+    }
 
     const std::string pathCell = doc.GetItemText(line, listcol::kPath);
     const std::string oldPath = PathCellFullPath(pathCell);

@@ -30,8 +30,8 @@ bool CanStartRename(const CListDocument& doc);
 
 // The end of an in-place edit of column 0 of `line`: renames the file in its folder to `newName`,
 // takes its related files along and stores the new name in the row. false refuses the edit (an
-// empty name, a name that is not a plain file name or does not fit a row, or a failed rename,
-// which is reported). A new extension that is not a media type is allowed with a warning.
+// empty name, a name that is not a plain file name or does not fit a row, or a failed rename;
+// each is reported with its reason). A new extension that is not a media type is allowed with a warning.
 bool RenameLineFile(CListDocument& doc, int line, std::string_view newName, IUserPrompt* prompt);
 
 // Deletes, from the last line to the first, every line (or every selected line) whose file no
