@@ -136,8 +136,12 @@ int RunTrash(const std::vector<std::string>& args, BoxContext& context) {
     if (!SelectFiles(doc, args[0], {args.begin() + 1, args.end()})) return kExitError;
     std::vector<std::string> refused;
     const int trashed = TrashSelectedFiles(doc, nullptr, &refused);
-    for (const std::string& path : refused)
-        std::fprintf(stderr, "tovalux-box: %s: left in place: the trash did not take it\n", path.c_str());
+    for (const std::string& path : refused) {
+        std::error_code gone;
+        const bool there = fs::exists(fs::symlink_status(fs::path(path), gone));
+        std::fprintf(stderr, "tovalux-box: %s: %s\n", path.c_str(),
+                     there ? "left in place: the trash did not take it" : "not trashed: the file is gone");
+    }
     if (trashed > 0 && !session.Save(context.lock())) return Fail(CouldNotSave()).code;
     std::printf("%d file(s) moved to the trash\n", trashed);
     return refused.empty() ? 0 : kExitError;

@@ -397,6 +397,12 @@ TEST_F(BoxTool, TrashTakesTheFilesAndTheirLines) {
     EXPECT_FALSE(fs::exists(work.file("files"))) << "nothing lands in the current folder";
     EXPECT_EQ(Box({"show", "Movies"}).lines().size(), 3u);
     EXPECT_EQ(Box({"trash", "Movies"}).status, 2) << "trash names its files";
+    // A file that is already gone cannot go to the trash: told, and its line stays.
+    fs::remove(work.file("media/f3.ts"));
+    const RunResult gone = Box({"trash", "Movies", "f3.ts"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("f3.ts: not trashed: the file is gone"), std::string::npos) << gone.err;
+    EXPECT_EQ(Box({"show", "Movies"}).lines().size(), 3u);
 }
 
 TEST_F(BoxTool, HelpNamesTheFileCommands) {

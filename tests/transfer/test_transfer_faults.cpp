@@ -359,6 +359,48 @@ TEST(TransferFaults, AReadOnlyDestination) {
     }
 }
 
+// A move out of a folder on a read-only mount: nothing moves (no copy passed off as a move), and
+// every file is told as left at the source.
+TEST(TransferFaults, AMoveOutOfAReadOnlyFolderMovesNothing) {
+    TempDir dir;
+    const fs::path src = dir.path() / "src";
+    Plant(dir.path(), {{"src/a.avi", "movie"}, {"src/a.srt", "srt"}});
+    fs::create_directories(dir.path() / "dst");
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        mounted = ::mount(src.c_str(), src.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                  ::mount(nullptr, src.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!mounted) {
+            ::umount2(src.c_str(), MNT_DETACH);
+            GTEST_SKIP() << "cannot make a read-only folder as root here";
+        }
+    } else {
+        fs::permissions(src, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    struct Restore {
+        fs::path path;
+        bool mounted;
+        ~Restore() {
+            if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+            std::error_code ec;
+            fs::permissions(path, fs::perms::owner_all, ec);
+        }
+    } restore{src, mounted};
+    for (const bool across : {false, true}) {
+        Answers ui;
+        std::atomic<bool> cancel{false};
+        fileops_test::FakeTrash trash(dir.path() / "trash");
+        TransferOptions options{TransferMode::kMove, dir.file("dst"), 0, {}};
+        if (across) options.sameFileSystem = [](const std::string&, const std::string&) { return false; };
+        const TransferOutcome outcome =
+            CTransferRun(options, {{dir.file("src/a.avi"), "a.avi", 5, 0}}, ui, cancel, nullptr, &trash).Run();
+        EXPECT_EQ(Snap(dir.path(), {"src", "dst"}), (Tree{{"src/a.avi", "movie"}, {"src/a.srt", "srt"}}));
+        EXPECT_EQ(outcome.Count(FileFate::kLeftAtSource), 2);
+        EXPECT_TRUE(outcome.movedLines.empty());
+        EXPECT_EQ(TransferEndText(TransferMode::kMove, outcome), "파일 이동을 모두 마치지 못하였습니다.\n이동 0개, 원본에 남음 2개");
+    }
+}
+
 // A move to another real file system (/dev/shm): the set arrives whole, an old related file is
 // replaced only by the answer, and the sources go to the trash.
 TEST(TransferFaults, AMoveAcrossRealFileSystemsKeepsTheSetTogether) {
