@@ -9,6 +9,14 @@
 #include "diag/debug_log.h"
 #include "platform/paths.h"
 #include "store/sect_info.h"
+#include "transfer/temp_file.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define fdopen _fdopen
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -23,6 +31,14 @@ bool WriteText(std::FILE* file, std::string_view text) {
 
 void ShowWriteError(IUserPrompt* prompt, const std::string& path) {
     ShowWarning(prompt, "다음 파일을 쓰기위해 열지 못하였습니다.\n" + path, "파일쓰기 오류");
+}
+
+void CloseFd(int fd) {
+#if defined(_WIN32)
+    _close(fd);
+#else
+    ::close(fd);
+#endif
 }
 
 std::string ExportTime(int32_t time) { return FormatTime("y-m-d h:M:s", static_cast<std::time_t>(time)); }
@@ -70,19 +86,21 @@ int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* p
     if (!header) return 0;
 
     const std::string_view boxName(header->sName, strnlen(header->sName, sizeof header->sName));
-    std::string path;
-    FilePtr file;
     // A name that cannot be a file name would fail on Windows and, with a separator, could name
     // a file outside the folder elsewhere; it goes straight to the fallback name.
-    if (IsExportableName(boxName)) {
-        path = ExportFilePath(folder, boxName, box);
-        file.reset(std::fopen(path.c_str(), "wb"));
+    const std::string fallbackPath = ExportFilePath(folder, kExportFallbackName, box);
+    const std::string path = IsExportableName(boxName) ? ExportFilePath(folder, boxName, box) : fallbackPath;
+    // The list is written under a temporary name and takes its name only when complete: a failed
+    // export leaves an older export of that name as it was.
+    TempFile temp;
+    if (!CreateTempFileIn(std::string(folder), &temp)) {
+        ShowWriteError(prompt, fallbackPath);
+        return -1;
     }
+    FilePtr file(fdopen(temp.fd, "wb"));
     if (!file) {
-        path = ExportFilePath(folder, kExportFallbackName, box);
-        file.reset(std::fopen(path.c_str(), "wb"));
-    }
-    if (!file) {
+        CloseFd(temp.fd);
+        std::remove(temp.path.c_str());
         ShowWriteError(prompt, path);
         return -1;
     }
@@ -103,11 +121,18 @@ int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* p
     }
     written = written && WriteText(file.get(), text);
     const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());
+    std::string exportedPath = path;
+    bool named = written && closed && CommitTempFile(temp.path, path, true) == CommitResult::kDone;
+    // A box name the file system refuses (too long for it, say) falls back to the other name.
+    if (written && closed && !named && path != fallbackPath) {
+        named = CommitTempFile(temp.path, fallbackPath, true) == CommitResult::kDone;
+        if (named) exportedPath = fallbackPath;
+    }
+    if (!named) {
+        std::remove(temp.path.c_str());
         ShowWriteError(prompt, path);
         return -1;
     }
-    if (pathOut) *pathOut = path;
+    if (pathOut) *pathOut = exportedPath;
     return 1;
 }

@@ -30,7 +30,8 @@ bool IsExportableName(std::string_view boxName);
 
 // Writes the list of the current box into `folder`. 1 when written (*pathOut gets the file's
 // path; the window then opens the folder); 0 when there is nothing to do (empty list, no folder,
-// no current box); -1 when neither the box's name nor the fallback name could be opened, or when a
-// write or the close failed (the cut file is then removed), after the message "다음 파일을
-// 쓰기위해 열지 못하였습니다." with the path was shown. Lines whose slot names no live row are left out.
+// no current box); -1 when the folder takes no new file, or when a write or the close failed, after
+// the message "다음 파일을 쓰기위해 열지 못하였습니다." with the path was shown. The list is written
+// to a temporary file in the folder that replaces the file of that name only once complete, so a
+// failed export leaves no cut file and an older export as it was. Lines whose slot names no live row are left out.
 int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* prompt, std::string* pathOut);

@@ -22,35 +22,33 @@ std::string_view NameExtension(std::string_view name) {
     return point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
 }
 
-// A name the row can hold and that stays inside the line's folder.
-bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    if (name.size() >= sizeof(MediaRow{}.sFileName)) return false;
-    if (name.find_first_of(kPathSeparators) != std::string_view::npos) return false;
-    return name.find('\0') == std::string_view::npos;
+// Why a new name cannot be taken: it must be a name the row can hold and that stays inside the
+// line's folder. Empty when it can.
+std::string NameRefusal(std::string_view name) {
+    if (name.empty()) return "새 이름이 비어 있습니다.";
+    if (name.find_first_of(kPathSeparators) != std::string_view::npos)
+        return std::string("이름에 폴더 구분 문자(") + kPathSeparators + ")는 쓸 수 없습니다.";
+    if (name.size() >= sizeof(MediaRow{}.sFileName))
+        return "이름이 너무 깁니다. (" + std::to_string(sizeof(MediaRow{}.sFileName) - 1) + "바이트까지)";
+    if (name == "." || name == ".." || name.find('\0') != std::string_view::npos) return "쓸 수 없는 이름입니다.";
+    return {};
 }
 
 }  // namespace
 
-int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, ITrash* trash) {
-    bool deleteFiles = false;
-    if (withFiles == 1) {
-        const PromptAnswer answer = AskQuestion(prompt, "선택된 항목의 파일도 함께 삭제하시겠습니까?", "파일삭제 확인",
-                                                PromptButtons::kYesNoCancel);
-        if (answer == PromptAnswer::kCancel) return 0;
-        deleteFiles = answer == PromptAnswer::kYes;
-    }
-    if (!trash) trash = &PlatformTrash();
+namespace {
 
+// Deletes the selected lines, with their files into the trash when `trash` is given; lines whose
+// files stayed are deselected and kept, their paths in *refused.
+int DeleteLines(CListDocument& doc, ITrash* trash, std::vector<std::string>* refused) {
     std::vector<int> doomed;
     for (int line = doc.iGetNextSelected(-1); line >= 0; line = doc.iGetNextSelected(line)) {
         const MediaRow* row = doc.pGetLineRow(line);
         if (!row || !IsLiveRow(*row)) break;
-        if (deleteFiles) {
+        if (trash) {
             const std::string path = RowFullPath(*row);
             if (IsFileInUse(path) || !trash->MoveToTrash(path)) {
-                const std::string name(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
-                ShowWarning(prompt, "다음 파일을 삭제하지 못하였습니다.\n\n" + name, "파일삭제 에러");
+                if (refused) refused->push_back(path);
                 doc.SetSelected(line, false);
                 continue;
             }
@@ -63,12 +61,41 @@ int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, 
     return static_cast<int>(doomed.size());
 }
 
+}  // namespace
+
+int TrashSelectedFiles(CListDocument& doc, ITrash* trash, std::vector<std::string>* refused) {
+    return DeleteLines(doc, trash ? trash : &PlatformTrash(), refused);
+}
+
+int DeleteSelectedLines(CListDocument& doc, int withFiles, IUserPrompt* prompt, ITrash* trash) {
+    bool deleteFiles = false;
+    if (withFiles == 1) {
+        const PromptAnswer answer = AskQuestion(prompt, "선택된 항목의 파일도 함께 삭제하시겠습니까?", "파일삭제 확인",
+                                                PromptButtons::kYesNoCancel);
+        if (answer == PromptAnswer::kCancel) return 0;
+        deleteFiles = answer == PromptAnswer::kYes;
+    }
+    if (!deleteFiles) return DeleteLines(doc, nullptr, nullptr);
+    std::vector<std::string> refused;
+    const int deleted = TrashSelectedFiles(doc, trash, &refused);
+    for (const std::string& path : refused) {
+        const std::size_t separator = path.find_last_of(kPathSeparators);
+        ShowWarning(prompt, "다음 파일을 삭제하지 못하였습니다.\n\n" + path.substr(separator == std::string::npos ? 0 : separator + 1),
+                    "파일삭제 에러");
+    }
+    return deleted;
+}
+
 bool CanStartRename(const CListDocument& doc) { return !doc.IsSimpleMode() && doc.iGetNextSelected(-1) >= 0; }
 
 bool RenameLineFile(CListDocument& doc, int line, std::string_view newName, IUserPrompt* prompt) {
-    if (!IsPlainFileName(newName)) return false;
     MediaRow* row = doc.pGetLineRow(line);
     if (!row || !IsLiveRow(*row)) return false;
+    if (const std::string refusal = NameRefusal(newName); !refusal.empty()) {
+        // The old name stays; the user learns why the new one was not taken.
+        ShowWarning(prompt, "파일이름을 변경하지 못하였습니다.\n\n" + refusal, kRenameTitle);
+        return false;
+    }
 
     const std::string pathCell = doc.GetItemText(line, listcol::kPath);
     const std::string oldPath = PathCellFullPath(pathCell);

@@ -1,5 +1,7 @@
 #include "fileops/file_ops.h"
 
+#include "transfer/temp_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -34,15 +36,9 @@ bool RenameFile(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
     return MoveFileA(from.c_str(), to.c_str()) != 0;
 #else
-    // The target exists as another file: refuse, as the shell rename does.
-    if (PathExists(to) && !SameFile(from, to)) return false;
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    // Closes the gap between the check and the rename where the file system supports it.
-    if (!SameFile(from, to)) {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-        if (errno != EINVAL && errno != ENOSYS) return false;
-    }
-#endif
+    // The target exists as another file: refuse, as the shell rename does. Only a change of case
+    // on a file system that ignores case renames a file onto itself.
+    if (!SameFile(from, to)) return RenameInto(from, to, false) == CommitResult::kDone;
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }

@@ -106,6 +106,21 @@ std::vector<std::string> FindRelatedFiles(std::string_view mediaPath) {
     return paths;
 }
 
+std::vector<RelatedTarget> RelatedTargets(std::string_view source, std::string_view target) {
+    std::vector<RelatedTarget> targets;
+    if (source.empty() || target.empty()) return targets;
+    const std::string_view sourceFolder = FolderOf(source);
+    const std::string_view targetFolder = FolderOf(target);
+    const std::string_view targetBase = PathBase(target);
+    const std::string_view targetBaseName = targetBase.substr(NameStart(targetBase));
+    for (const RelatedName& related : ListRelated(source)) {
+        std::string from = JoinPath(sourceFolder, related.name);
+        if (SamePath(from, source)) continue;
+        targets.push_back({std::move(from), JoinPath(targetFolder, std::string(targetBaseName) + related.tail)});
+    }
+    return targets;
+}
+
 int ProcessRelatedFiles(std::string_view source, std::string_view target, RelatedOp kind, int skip,
                         IUserPrompt* prompt, ITrash* trash) {
     if (skip == 1 || source.empty()) return 0;
@@ -141,10 +156,12 @@ int ProcessRelatedFiles(std::string_view source, std::string_view target, Relate
                 break;
             case RelatedOp::kCopy:
                 if (SamePath(from, to) || isMediaFile) break;
+                if (PathExists(to)) break;
                 handled += CopyFileOver(from, to) ? 1 : 0;
                 break;
             case RelatedOp::kMove:
                 if (SamePath(from, to) || isMediaFile) break;
+                if (PathExists(to)) break;
                 handled += MoveFileOver(from, to) ? 1 : 0;
                 break;
             case RelatedOp::kDelete:

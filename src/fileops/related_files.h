@@ -26,11 +26,21 @@ std::string_view PathBase(std::string_view path);
 // file itself is never among them.
 std::vector<std::string> FindRelatedFiles(std::string_view mediaPath);
 
+// A related file and the path it takes beside the media file's new path `target`: the base
+// replaced, the rest kept.
+struct RelatedTarget {
+    std::string from;
+    std::string to;
+};
+// The related files of `source` with their paths beside `target` (sorted by name).
+std::vector<RelatedTarget> RelatedTargets(std::string_view source, std::string_view target);
+
 // Renames, copies, moves or deletes (into the trash) the related files of `source`; `target` is
 // the media file's new path (ignored for delete). Nothing happens when skip is 1, when the source
 // is empty, when the target is empty (but for delete), or when source and target differ only in
 // their extensions. A failed rename asks whether to go on (prompt; without one the answer is no);
-// failed copies, moves and deletes pass silently. The number of related files handled.
+// failed copies, moves and deletes pass silently. A copy or move never replaces a file already at
+// the new path (the copy and move run asks the user first and uses RelatedTargets). The number of related files handled.
 // `trash` null means the platform's trash.
 int ProcessRelatedFiles(std::string_view source, std::string_view target, RelatedOp kind, int skip,
                         IUserPrompt* prompt = nullptr, ITrash* trash = nullptr);

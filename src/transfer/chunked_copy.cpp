@@ -1,5 +1,6 @@
 #include "transfer/chunked_copy.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,8 @@
 
 #include "diag/debug_log.h"
 #include "transfer/file_writer.h"
+#include "store/folder_swap.h"
+#include "transfer/temp_file.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -118,19 +121,10 @@ private:
 };
 #endif
 
-void RemovePartial(const std::string& path) {
-    std::error_code ec;
-    if (!fs::remove(fs::path(path), ec) && ec) DebugLog("debug.log", "Delete Err: %s", path.c_str());
-}
-
-// The mover for the copy; `result` set when the source or destination could not be opened.
-std::unique_ptr<ChunkMover> OpenMover(const std::string& source, const std::string& partial,
-                                      const std::string& destination, IFileWriterFactory* writers, int& result) {
-    auto sourceError = [&] {
-        DebugLog("debug.log", "File Open Error for Reading : %s", source.c_str());
-        result = kCopySourceNotOpened;
-        return nullptr;
-    };
+// The mover for the copy into the new temporary file `temp` (whose descriptor it takes); `result`
+// set when the source could not be opened or no writer made.
+std::unique_ptr<ChunkMover> OpenMover(const std::string& source, const TempFile& temp, const std::string& destination,
+                                      IFileWriterFactory* writers, int& result) {
     auto destError = [&] {
         DebugLog("debug.log", "File Open Error for Writing : %s", destination.c_str());
         result = kCopyDestNotCreated;
@@ -139,21 +133,30 @@ std::unique_ptr<ChunkMover> OpenMover(const std::string& source, const std::stri
 #if defined(__linux__)
     if (!writers) {
         const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return sourceError();
-        ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);  // read ahead further, as cp does
-        const int out = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (out < 0) {
-            ::close(in);
-            return destError();
+        if (in < 0) {
+            ::close(temp.fd);
+            DebugLog("debug.log", "File Open Error for Reading : %s", source.c_str());
+            result = kCopySourceNotOpened;
+            return nullptr;
         }
-        return std::make_unique<KernelMover>(in, out);
+        ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);  // read ahead further, as cp does
+        return std::make_unique<KernelMover>(in, temp.fd);
     }
 #endif
     std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in) return sourceError();
+    if (!in) {
+#if defined(_WIN32)
+        _close(temp.fd);
+#else
+        ::close(temp.fd);
+#endif
+        DebugLog("debug.log", "File Open Error for Reading : %s", source.c_str());
+        result = kCopySourceNotOpened;
+        return nullptr;
+    }
     std::setvbuf(in, nullptr, _IONBF, 0);
     StdioWriterFactory plain;
-    std::unique_ptr<IFileWriter> out = (writers ? writers : &plain)->Create(partial);
+    std::unique_ptr<IFileWriter> out = (writers ? writers : &plain)->Create(temp.fd, temp.path);
     if (!out) {
         std::fclose(in);
         return destError();
@@ -163,7 +166,10 @@ std::unique_ptr<ChunkMover> OpenMover(const std::string& source, const std::stri
 
 }  // namespace
 
-std::string PartialCopyPath(const std::string& destination) { return destination + ".tovalux-part"; }
+void RemoveTempFile(const std::string& path) {
+    std::error_code ec;
+    if (!fs::remove(fs::path(path), ec) && ec) DebugLog("debug.log", "Delete Err: %s", path.c_str());
+}
 
 bool SyncFileToDisk(const std::string& path) {
 #if defined(_WIN32)
@@ -179,25 +185,42 @@ bool SyncFileToDisk(const std::string& path) {
 #endif
 }
 
-int iCopyFileChunked(const std::string& source, const std::string& destination, const std::atomic<bool>& cancel,
-                     IChunkProgress* progress, IFileWriterFactory* writers) {
+int iCopyToTempFile(const std::string& source, const std::string& destination, const std::atomic<bool>& cancel,
+                    IChunkProgress* progress, IFileWriterFactory* writers, bool sync, std::string* tempOut,
+                    int* errorOut) {
+    if (errorOut) *errorOut = 0;
     if (source.empty() || destination.empty()) return kCopyPathMissing;
     std::error_code ec;
     const auto sourceSize = fs::file_size(fs::path(source), ec);
-    const int64_t size = ec ? 0 : static_cast<int64_t>(sourceSize);
-    const std::string partial = PartialCopyPath(destination);
+    if (ec) {
+        DebugLog("debug.log", "File Open Error for Reading : %s", source.c_str());
+        return kCopySourceNotOpened;
+    }
+    const int64_t size = static_cast<int64_t>(sourceSize);
+    TempFile temp;
+    if (!CreateTempFileIn(ParentFolderOf(destination), &temp)) {
+        if (errorOut) *errorOut = errno;
+        DebugLog("debug.log", "File Open Error for Writing : %s", destination.c_str());
+        return kCopyDestNotCreated;
+    }
     int result = kCopyDone;
-    std::unique_ptr<ChunkMover> mover = OpenMover(source, partial, destination, writers, result);
-    if (!mover) return result;
+    std::unique_ptr<ChunkMover> mover = OpenMover(source, temp, destination, writers, result);
+    if (!mover) {
+        RemoveTempFile(temp.path);
+        return result;
+    }
 
     int64_t copied = 0;
+    int error = 0;
     for (;;) {
         if (cancel.load(std::memory_order_relaxed)) {
             result = kCopyCancelled;
             break;
         }
+        errno = 0;
         const int64_t got = mover->Next();
         if (got < 0) {
+            error = errno;
             DebugLog("debug.log", "Copy Exception: %s->%s", source.c_str(), destination.c_str());
             result = kCopyReadWriteFailed;
             break;
@@ -209,7 +232,9 @@ int iCopyFileChunked(const std::string& source, const std::string& destination, 
         }
         if (got < static_cast<int64_t>(kCopyChunkSize)) break;
     }
+    errno = 0;
     const bool finished = mover->Finish();
+    if (!finished && error == 0) error = errno;
     mover.reset();
     if (result == kCopyDone && !finished) {
         DebugLog("debug.log", "Copy Exception: %s->%s", source.c_str(), destination.c_str());
@@ -217,18 +242,33 @@ int iCopyFileChunked(const std::string& source, const std::string& destination, 
     }
     if (result == kCopyDone) {
         // What reached the disk must be the whole source: a short file is a failed copy.
-        const auto written = fs::file_size(fs::path(partial), ec);
+        const auto written = fs::file_size(fs::path(temp.path), ec);
         const bool wholeFile = !ec && static_cast<int64_t>(written) == copied;
         const auto now = fs::file_size(fs::path(source), ec);
         if (!wholeFile || ec || static_cast<int64_t>(now) != copied) result = kCopyReadWriteFailed;
     }
-    if (result == kCopyDone) {
-        fs::rename(fs::path(partial), fs::path(destination), ec);
-        if (ec) {
-            DebugLog("debug.log", "File Open Error for Writing : %s", destination.c_str());
-            result = kCopyDestNotCreated;
-        }
+    if (result == kCopyDone && sync && !SyncFileToDisk(temp.path)) {
+        error = errno;
+        result = kCopyReadWriteFailed;
     }
-    if (result != kCopyDone) RemovePartial(partial);
-    return result;
+    if (result != kCopyDone) {
+        RemoveTempFile(temp.path);
+        if (errorOut) *errorOut = error;
+        return result;
+    }
+    *tempOut = temp.path;
+    return kCopyDone;
+}
+
+int iCopyFileChunked(const std::string& source, const std::string& destination, const std::atomic<bool>& cancel,
+                     IChunkProgress* progress, IFileWriterFactory* writers) {
+    std::string temp;
+    const int result = iCopyToTempFile(source, destination, cancel, progress, writers, false, &temp);
+    if (result != kCopyDone) return result;
+    if (CommitTempFile(temp, destination, true) != CommitResult::kDone) {
+        DebugLog("debug.log", "File Open Error for Writing : %s", destination.c_str());
+        RemoveTempFile(temp);
+        return kCopyDestNotCreated;
+    }
+    return kCopyDone;
 }

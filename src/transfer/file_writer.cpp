@@ -2,6 +2,14 @@
 
 #include <cstdio>
 
+#if defined(_WIN32)
+#include <io.h>
+#define fdopen _fdopen
+#define close _close
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 class StdioWriter final : public IFileWriter {
@@ -28,9 +36,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IFileWriter> StdioWriterFactory::Create(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return nullptr;
+std::unique_ptr<IFileWriter> StdioWriterFactory::Create(int fd, const std::string&) {
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
     std::setvbuf(file, nullptr, _IONBF, 0);
     return std::make_unique<StdioWriter>(file);
 }

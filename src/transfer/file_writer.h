@@ -19,13 +19,15 @@ public:
 class IFileWriterFactory {
 public:
     virtual ~IFileWriterFactory() = default;
-    // Creates (or empties) the file at `path` for writing; null when it cannot be created.
-    virtual std::unique_ptr<IFileWriter> Create(const std::string& path) = 0;
+    // A writer for the temporary file `path` that the copy has just created, empty and
+    // exclusively, and opened as `fd`. The writer owns the descriptor (and closes it even when
+    // it returns null).
+    virtual std::unique_ptr<IFileWriter> Create(int fd, const std::string& path) = 0;
 };
 
-// The plain writer: the file opened in binary mode without library buffering, so each 64 KiB
-// chunk is one write to the system.
+// The plain writer: the descriptor as a stream without library buffering, so each 64 KiB chunk
+// is one write to the system.
 class StdioWriterFactory final : public IFileWriterFactory {
 public:
-    std::unique_ptr<IFileWriter> Create(const std::string& path) override;
+    std::unique_ptr<IFileWriter> Create(int fd, const std::string& path) override;
 };

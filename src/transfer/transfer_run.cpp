@@ -12,10 +12,17 @@
 #include "fileops/trash.h"
 #include "store/media_row.h"
 #include "store/row_path.h"
+#include "app/format_text.h"
 #include "transfer/chunked_copy.h"
+#include "store/folder_swap.h"
+#include "transfer/temp_file.h"
+
+#include <cerrno>
+#include <cstring>
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -53,16 +60,37 @@ bool SamePlace(const std::string& a, const std::string& b) {
 
 class RunProgress final : public IChunkProgress {
 public:
-    RunProgress(ITransferUi& ui, int64_t before) : m_ui(ui), m_before(before) {}
+    RunProgress(ITransferUi& ui, int64_t before, bool countsForRun) : m_ui(ui), m_before(before), m_counts(countsForRun) {}
     bool OnChunk(int64_t copied, int64_t size) override {
-        m_ui.OnProgress(m_before + copied, copied, size);
+        m_ui.OnProgress(m_before + (m_counts ? copied : 0), copied, size);
         return true;
     }
 
 private:
     ITransferUi& m_ui;
     int64_t m_before;
+    bool m_counts;
 };
+
+bool FolderIsWritable(const std::string& folder) {
+#if defined(_WIN32)
+    (void)folder;
+    return true;  // the move itself tells
+#else
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+#endif
+}
+
+std::string CopyFailureReason(int result, int error) {
+    const std::string detail = error ? ": " + std::string(std::strerror(error)) : std::string();
+    switch (result) {
+        case kCopySourceNotOpened: return "the source file could not be read";
+        case kCopyDestNotCreated: return "no file could be created at the destination" + detail;
+        default:
+            if (error == ENOSPC) return "the destination disk is full";
+            return "it could not be copied" + (detail.empty() ? std::string(" (a read or write error)") : detail);
+    }
+}
 
 }  // namespace
 
@@ -83,6 +111,28 @@ std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc) {
 
 int RemoveMovedLines(CListDocument& doc, TransferMode mode) {
     return mode == TransferMode::kMove ? RemoveMissingLines(doc, 1) : 0;
+}
+
+int RemoveMovedLines(CListDocument& doc, const TransferOutcome& outcome) {
+    std::vector<int> lines;
+    for (int line : outcome.movedLines)
+        if (line >= 0 && line < doc.iGetLineCount()) lines.push_back(line);
+    doc.DeleteLines(lines);
+    return static_cast<int>(lines.size());
+}
+
+std::string TransferEndText(TransferMode mode, const TransferOutcome& outcome) {
+    const bool move = mode == TransferMode::kMove;
+    if (outcome.AllDone()) return move ? "파일 이동을 완료하였습니다." : "파일 복사를 완료하였습니다.";
+    std::string text = move ? "파일 이동을 모두 마치지 못하였습니다.\n" : "파일 복사를 모두 마치지 못하였습니다.\n";
+    text += (move ? "이동 " : "복사 ") + FormatThousands(outcome.Count(FileFate::kDone)) + "개";
+    const std::pair<FileFate, const char*> parts[] = {{FileFate::kSkipped, "건너뜀"},
+                                                      {FileFate::kFailed, "실패"},
+                                                      {FileFate::kLeftAtSource, "원본에 남음"},
+                                                      {FileFate::kNotDone, "하지 않음"}};
+    for (const auto& [fate, label] : parts)
+        if (outcome.Count(fate) > 0) text += std::string(", ") + label + " " + FormatThousands(outcome.Count(fate)) + "개";
+    return text;
 }
 
 int64_t llTotalBytes(const std::vector<TransferItem>& items) {
@@ -140,21 +190,52 @@ CTransferRun::CTransferRun(TransferOptions options, std::vector<TransferItem> it
     : m_options(std::move(options)), m_items(std::move(items)), m_ui(ui), m_cancel(cancel), m_writers(writers),
       m_trash(trash) {}
 
+struct CTransferRun::Member {
+    std::string from;
+    std::string to;
+    std::string name;  // the destination's file name, as the question shows it
+    bool media = false;
+    bool replace = false;  // the user's answer allows replacing the file at the destination
+    bool skip = false;     // the user's answer keeps the file at the destination
+    std::string temp;      // its complete copy, before it takes its name
+};
+
 void CTransferRun::Advance(int64_t bytes) {
     m_outcome.bytesDone += bytes;
     m_ui.OnProgress(m_outcome.bytesDone, 0, 0);
 }
 
+void CTransferRun::Report(const std::string& path, FileFate fate, std::string reason) {
+    ++m_outcome.counts[static_cast<int>(fate)];
+    if (fate == FileFate::kDone) return;
+    DebugLog(nullptr, "Not done: %s: %s", path.c_str(), reason.c_str());
+    m_outcome.reports.push_back(FileReport{path, fate, std::move(reason)});
+}
+
+void CTransferRun::ReportSet(const std::vector<Member>& set, FileFate fate, const std::string& reason) {
+    for (const Member& member : set)
+        if (!member.skip) Report(member.from, fate, member.media ? reason : reason + " (with its media file)");
+}
+
 TransferOutcome CTransferRun::Run() {
     m_answerState = 0;
-    for (const TransferItem& item : m_items) {
-        if (Cancelled()) break;
-        if (item.sourcePath.empty()) break;
+    m_outcome = TransferOutcome{};
+    m_stopped = false;
+    std::size_t firstNotReached = m_items.size();
+    for (m_next = 0; m_next < m_items.size(); ++m_next) {
+        const TransferItem& item = m_items[m_next];
+        if (Cancelled() || item.sourcePath.empty()) {
+            firstNotReached = m_next;
+            break;
+        }
         if (RunItem(item) == Step::kStop) {
             m_stopped = true;
+            firstNotReached = m_next + 1;
             break;
         }
     }
+    for (std::size_t i = firstNotReached; i < m_items.size(); ++i)
+        Report(m_items[i].sourcePath, FileFate::kNotDone, "the run ended before it");
     if (Cancelled())
         m_outcome.end = TransferOutcome::End::kCancelled;
     else if (m_stopped)
@@ -171,82 +252,224 @@ CTransferRun::Step CTransferRun::Fail(const TransferItem& item) {
 
 CTransferRun::Step CTransferRun::RunItem(const TransferItem& item) {
     const std::string& source = item.sourcePath;
+    const bool move = m_options.mode == TransferMode::kMove;
     m_ui.OnFileStarted(item.fileName, item.size);
     const std::string destination = DestinationPath(m_options.destFolder, item.fileName);
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(source), ec) || SamePlace(source, destination)) {
+    if (!fs::is_regular_file(fs::path(source), ec)) {
+        Report(source, FileFate::kFailed, "the source file is gone");
         Advance(item.size);
         return Step::kNext;
     }
-    if (PathExists(destination) && m_answerState <= 1) {
-        const OverwriteAnswer answer = m_ui.AskOverwrite(item.fileName, FactsOf(destination), FactsOf(source));
+    if (SamePlace(source, destination)) {
+        Report(source, FileFate::kSkipped, "it is already in the destination folder");
+        Advance(item.size);
+        return Step::kNext;
+    }
+
+    std::vector<Member> set;
+    Member media;
+    media.from = source;
+    media.to = destination;
+    media.name = item.fileName;
+    media.media = true;
+    set.push_back(std::move(media));
+    if (m_options.withFileMode != 1) {
+        for (RelatedTarget& related : RelatedTargets(source, destination)) {
+            if (!fs::is_regular_file(fs::path(related.from), ec) || SamePlace(related.from, related.to)) continue;
+            Member member;
+            member.name = fs::path(related.to).filename().string();
+            member.from = std::move(related.from);
+            member.to = std::move(related.to);
+            set.push_back(std::move(member));
+        }
+    }
+    if (move) {
+        const std::string folder = ParentFolderOf(source);
+        const bool writable = m_folderWritable ? m_folderWritable(folder) : FolderIsWritable(folder);
+        if (!writable) {
+            // Its sources could not go: nothing of the set moves, rather than a copy passed off as a move.
+            ReportSet(set, FileFate::kLeftAtSource, "its folder is read-only, so it cannot be moved");
+            Advance(item.size);
+            return Step::kNext;
+        }
+        if (IsFileInUse(destination)) {
+            ReportSet(set, FileFate::kFailed, "the destination file is in use");
+            return Fail(item);
+        }
+    }
+
+    if (AskForSet(set) == Step::kStop) {
+        ReportSet(set, FileFate::kNotDone, "cancelled at the overwrite question");
+        return Step::kStop;
+    }
+    if (set.front().skip) {
+        Report(source, FileFate::kSkipped, "a file of that name is at the destination and was kept");
+        for (std::size_t i = 1; i < set.size(); ++i)
+            if (!set[i].skip) Report(set[i].from, FileFate::kSkipped, "its media file was skipped");
+        Advance(item.size);
+        return Step::kNext;
+    }
+    if (Cancelled()) {
+        ReportSet(set, FileFate::kNotDone, "the run was cancelled");
+        return Step::kStop;
+    }
+
+    const bool sameFileSystem = move && (m_options.sameFileSystem ? m_options.sameFileSystem(source, destination)
+                                                                  : SameFileSystem(source, destination));
+    SetResult result = SetResult::kCrossDevice;
+    if (sameFileSystem) result = RenameSet(set);
+    if (result == SetResult::kCrossDevice) {
+        // Another file system, or two mounts of one device: copy, then remove the sources.
+        if (!move) DebugLog(nullptr, "Start Copy");
+        result = CopySet(set, move);
+        if (!move) DebugLog(nullptr, "End Copy");
+        if (result == SetResult::kDone && move && !RemoveSources(set)) {
+            Advance(item.size);
+            return Step::kNext;
+        }
+    }
+    switch (result) {
+        case SetResult::kCancelled:
+            ReportSet(set, FileFate::kNotDone, "the run was cancelled");
+            return Step::kStop;
+        case SetResult::kFailed: return Fail(item);
+        default: break;
+    }
+    for (const Member& member : set)
+        if (!member.skip) Report(member.from, FileFate::kDone, {});
+    if (move) m_outcome.movedLines.push_back(item.line);
+    ++m_outcome.filesDone;
+    Advance(item.size);
+    return Cancelled() ? Step::kStop : Step::kNext;
+}
+
+CTransferRun::Step CTransferRun::AskForSet(std::vector<Member>& set) {
+    for (Member& member : set) {
+        if (!PathExists(member.to)) continue;
+        if (m_answerState == 2) {
+            member.replace = true;
+            continue;
+        }
+        const OverwriteAnswer answer = m_ui.AskOverwrite(member.name, FactsOf(member.to), FactsOf(member.from));
         DebugLog(nullptr, "iReturn:%d", static_cast<int>(answer));
         switch (answer) {
             case OverwriteAnswer::kCancel: return Step::kStop;
-            case OverwriteAnswer::kYes: m_answerState = 1; break;
-            case OverwriteAnswer::kYesToAll: m_answerState = 2; break;
-            case OverwriteAnswer::kNo: m_answerState = -1; break;
+            case OverwriteAnswer::kYes: m_answerState = 1; member.replace = true; break;
+            case OverwriteAnswer::kYesToAll: m_answerState = 2; member.replace = true; break;
+            case OverwriteAnswer::kNo:
+                // No keeps this one file; the next conflict asks again.
+                m_answerState = 0;
+                member.skip = true;
+                if (!member.media) Report(member.from, FileFate::kSkipped, "a file of that name is at the destination and was kept");
+                break;
         }
+        if (set.front().skip) return Step::kNext;  // the set stays where it is; nothing more to ask
     }
-    if (m_answerState < 0) {
-        // No answers for this one file; the next conflict asks again.
-        m_answerState = 0;
-        Advance(item.size);
-        return Step::kNext;
-    }
-    if (Cancelled()) return Step::kStop;
-
-    if (m_options.mode == TransferMode::kMove) {
-        if (!MoveItem(item, destination)) return Fail(item);
-    } else {
-        DebugLog(nullptr, "Start Copy");
-        RunProgress progress(m_ui, m_outcome.bytesDone);
-        const int result = iCopyFileChunked(source, destination, m_cancel, &progress, m_writers);
-        DebugLog(nullptr, "End Copy");
-        if (result == kCopyCancelled) return Step::kStop;
-        if (result < 0) return Fail(item);
-        ProcessRelatedFiles(source, destination, RelatedOp::kCopy, m_options.withFileMode, nullptr, m_trash);
-    }
-    if (Cancelled()) return Step::kStop;
-    ++m_outcome.filesDone;
-    Advance(item.size);
     return Step::kNext;
 }
 
-bool CTransferRun::MoveItem(const TransferItem& item, const std::string& destination) {
-    const std::string& source = item.sourcePath;
-    if (IsFileInUse(destination)) return false;
-    const bool sameFileSystem = m_options.sameFileSystem ? m_options.sameFileSystem(source, destination)
-                                                         : SameFileSystem(source, destination);
-    if (sameFileSystem) {
-        std::error_code ec;
-        fs::rename(fs::path(source), fs::path(destination), ec);
-        if (!ec) {
-            ProcessRelatedFiles(source, destination, RelatedOp::kMove, m_options.withFileMode, nullptr, m_trash);
-            return true;
+CTransferRun::SetResult CTransferRun::RenameSet(std::vector<Member>& set) {
+    std::vector<const Member*> moved;
+    for (const Member& member : set) {
+        if (member.skip) continue;
+        const CommitResult result = RenameInto(member.from, member.to, member.replace);
+        if (result == CommitResult::kDone) {
+            moved.push_back(&member);
+            continue;
         }
-        if (ec != std::errc::cross_device_link) {
-            DebugLog(nullptr, "File Moving Error:%s", destination.c_str());
-            return false;
+        const int error = errno;
+        if (moved.empty() && result == CommitResult::kFailed && error == EXDEV) return SetResult::kCrossDevice;
+        DebugLog(nullptr, "File Moving Error:%s", member.to.c_str());
+        // The set stays together: what went is put back.
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            if (RenameInto((*it)->to, (*it)->from, false) != CommitResult::kDone)
+                DebugLog(nullptr, "File Moving Error:%s", (*it)->from.c_str());
+        const std::string reason = result == CommitResult::kTargetExists
+                                       ? "a file of that name appeared at the destination"
+                                       : "it could not be moved: " + std::string(std::strerror(error));
+        for (const Member& other : set) {
+            if (other.skip) continue;
+            Report(other.from, FileFate::kFailed,
+                   &other == &member ? reason : "not moved: " + member.name + " of its set could not be moved");
         }
-        // Two mounts of one device: copy as between file systems.
+        return SetResult::kFailed;
     }
-    RunProgress progress(m_ui, m_outcome.bytesDone);
-    const int result = iCopyFileChunked(source, destination, m_cancel, &progress, m_writers);
-    if (result < 1) return false;
-    // The original goes only once its copy is on the disk: after a crash one of them stands.
-    if (!SyncFileToDisk(destination)) {
-        DebugLog(nullptr, "File Moving Error:%s", destination.c_str());
+    return SetResult::kDone;
+}
+
+CTransferRun::SetResult CTransferRun::CopySet(std::vector<Member>& set, bool sync) {
+    auto dropTemps = [&set] {
+        for (Member& member : set)
+            if (!member.temp.empty()) {
+                RemoveTempFile(member.temp);
+                member.temp.clear();
+            }
+    };
+    for (Member& member : set) {
+        if (member.skip) continue;
+        std::error_code ec;
+        const auto size = fs::file_size(fs::path(member.from), ec);
+        if (!member.media) m_ui.OnFileStarted(member.name, ec ? 0 : static_cast<int64_t>(size));
+        // A related file moves bar B only; bar A counts the selected files' sizes.
+        RunProgress progress(m_ui, m_outcome.bytesDone, member.media);
+        int error = 0;
+        const int result =
+            iCopyToTempFile(member.from, member.to, m_cancel, &progress, m_writers, sync, &member.temp, &error);
+        if (result == kCopyDone) continue;
+        dropTemps();
+        if (result == kCopyCancelled) return SetResult::kCancelled;
+        const std::string reason = CopyFailureReason(result, error);
+        for (const Member& other : set) {
+            if (other.skip) continue;
+            Report(other.from, FileFate::kFailed,
+                   &other == &member ? reason : "not copied: " + member.name + " of its set failed (" + reason + ")");
+        }
+        return SetResult::kFailed;
+    }
+    // Every file of the set is complete: now they take their names.
+    bool allArrived = true;
+    for (Member& member : set) {
+        if (member.skip) continue;
+        const CommitResult result = CommitTempFile(member.temp, member.to, member.replace);
+        if (result != CommitResult::kDone) {
+            RemoveTempFile(member.temp);
+            allArrived = false;
+            member.skip = true;  // not arrived
+            Report(member.from, FileFate::kFailed,
+                   result == CommitResult::kTargetExists ? "a file of that name appeared at the destination"
+                                                         : "its copy could not take its name at the destination");
+        }
+        member.temp.clear();
+    }
+    if (sync) SyncFolder(m_options.destFolder);
+    if (allArrived) return SetResult::kDone;
+    // The copies that arrived stand; for a move their sources stay, as the set is not complete.
+    for (Member& member : set) {
+        if (member.skip) continue;
+        member.skip = true;
+        Report(member.from, sync ? FileFate::kLeftAtSource : FileFate::kDone,
+               "copied, but its set is not complete at the destination");
+    }
+    return SetResult::kFailed;
+}
+
+bool CTransferRun::RemoveSources(std::vector<Member>& set) {
+    QtTrash platformTrash;
+    ITrash* trash = m_trash ? m_trash : &platformTrash;
+    Member& media = set.front();
+    if (!trash->MoveToTrash(media.from)) {
+        DebugLog(nullptr, "File Moving Error:%s", media.from.c_str());
+        // The media file stays, and its related files stay beside it; the copies stand.
+        ReportSet(set, FileFate::kLeftAtSource, "copied, but the trash did not take the source");
         return false;
     }
-    // The copy is complete, on the disk and its size checked, so the originals may go now. Related files are
-    // moved one by one (each removed only after its own copy succeeded), so a related file whose
-    // copy failed stays where it was.
-    ProcessRelatedFiles(source, destination, RelatedOp::kMove, m_options.withFileMode, nullptr, m_trash);
-    if (PathExists(source)) {
-        QtTrash platformTrash;
-        ITrash* trash = m_trash ? m_trash : &platformTrash;
-        if (!trash->MoveToTrash(source)) DebugLog(nullptr, "File Moving Error:%s", source.c_str());
+    for (Member& member : set) {
+        if (member.skip || member.media) continue;
+        if (!trash->MoveToTrash(member.from)) {
+            member.skip = true;
+            Report(member.from, FileFate::kLeftAtSource, "copied, but the trash did not take the source");
+        }
     }
     return true;
 }

@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ using list_test::ListFixture;
 using list_test::RecordingPrompt;
 using testing_support::ReadFile;
 using testing_support::TempDir;
+using testing_support::WriteFile;
 
 std::vector<std::string> SplitCrlf(const std::string& text) {
     std::vector<std::string> lines;
@@ -168,18 +171,19 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(ExportTest, AFailedWriteOrCloseRemovesTheFileAndIsReported) {
+// A disk that fills up (a file size limit stands in for it) in the middle, at a 64 KiB piece or at
+// the close: the older export of that name keeps every byte, and no cut file is left.
+TEST_F(ExportTest, AFailedWriteOrCloseKeepsTheOlderExportAndIsReported) {
     struct Case {
         const char* label;
         int rows;
-        bool fullDevice;  // the export file is a link to /dev/full; else a 4 KiB file size limit
+        rlim_t limit;
     };
     const Case cases[] = {
-        {"the limit stops a write in the middle of the file", 300, false},
-        {"a full device refuses a 64 KiB piece", 2000, true},
-        {"a full device refuses the buffered rest at the close", 1, true},
+        {"the limit stops a write in the middle of the file", 300, 4096},
+        {"a 64 KiB piece is refused", 2000, 65536 + 100},
+        {"the buffered rest is refused at the close", 1, 100},
     };
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     store.SetSectName("box", box);
     for (int i = 0; i < 2000; ++i) Add({.name = "clip" + std::to_string(i) + ".avi", .addedOrder = i, .size = 1000});
     store.SetCurSect(box);
@@ -190,22 +194,40 @@ TEST_F(ExportTest, AFailedWriteOrCloseRemovesTheFileAndIsReported) {
 
         TempDir dir;
         const std::string expectedPath = dir.file("box000.xls");
-        if (c.fullDevice) std::filesystem::create_symlink("/dev/full", expectedPath);
+        const std::string older = "F.NAME\tF.TYPE\r\nolder export\r\n";
+        WriteFile(expectedPath, older);
+        // A link beside it to a file of the user's is never written through either.
+        WriteFile(dir.file("victim.txt"), std::string_view("victim"));
         RecordingPrompt prompt;
         std::string path = "unchanged";
         int result = 0;
         {
-            FileSizeLimit limit(c.fullDevice ? RLIM_INFINITY : 4096);
+            FileSizeLimit limit(c.limit);
             ASSERT_TRUE(limit.ok());
             result = ExportList(doc, dir.str(), &prompt, &path);
         }
         EXPECT_EQ(result, -1);
         EXPECT_EQ(path, "unchanged");
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(expectedPath))) << "no cut file is left";
+        EXPECT_EQ(ReadText(expectedPath), older) << "the older export is kept";
+        EXPECT_EQ(ReadText(dir.file("victim.txt")), "victim");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"box000.xls", "victim.txt"})) << "no cut file is left";
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text, "다음 파일을 쓰기위해 열지 못하였습니다.\n" + expectedPath);
         EXPECT_EQ(prompt.shown[0].title, "파일쓰기 오류");
         EXPECT_EQ(prompt.shown[0].icon, PromptIcon::kExclamation);
+
+        // With room again the new list replaces the older one; a link at the name is replaced,
+        // not followed.
+        std::filesystem::remove(expectedPath);
+        std::filesystem::create_symlink(dir.file("victim.txt"), expectedPath);
+        ASSERT_EQ(ExportList(doc, dir.str(), &prompt, &path), 1);
+        EXPECT_EQ(path, expectedPath);
+        EXPECT_FALSE(std::filesystem::is_symlink(expectedPath));
+        EXPECT_EQ(SplitCrlf(ReadText(expectedPath)).size(), static_cast<std::size_t>(c.rows + 1));
+        EXPECT_EQ(ReadText(dir.file("victim.txt")), "victim");
     }
 }
 #endif

@@ -164,12 +164,24 @@ TEST_F(FileCommandsTest, RefusedRenamesLeaveEverythingAsItWas) {
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "파일이름을 변경하지 못하였습니다.");
     EXPECT_EQ(prompt.shown[0].title, "파일이름 변경");
-    // Empty names, names with a folder and names too long for a row are refused silently.
+    // Empty names, names with a folder and names too long for a row are refused, and told why.
+    struct Bad {
+        std::string name;
+        std::string why;
+    };
+    for (const Bad& bad : {Bad{"", "새 이름이 비어 있습니다."},
+                           Bad{"sub/x.avi", "이름에 폴더 구분 문자(/)는 쓸 수 없습니다."},
+                           Bad{"..", "쓸 수 없는 이름입니다."},
+                           Bad{std::string(300, 'n'), "이름이 너무 깁니다. (259바이트까지)"}}) {
+        prompt.shown.clear();
+        EXPECT_FALSE(RenameLineFile(doc, 0, bad.name, &prompt)) << bad.name;
+        ASSERT_EQ(prompt.shown.size(), 1u) << bad.name;
+        EXPECT_EQ(prompt.shown[0].text, "파일이름을 변경하지 못하였습니다.\n\n" + bad.why);
+        EXPECT_EQ(prompt.shown[0].title, "파일이름 변경");
+    }
     prompt.shown.clear();
-    for (const std::string& bad : {std::string(), std::string("sub/x.avi"), std::string(".."), std::string(300, 'n')})
-        EXPECT_FALSE(RenameLineFile(doc, 0, bad, &prompt)) << bad;
     EXPECT_FALSE(RenameLineFile(doc, 9, "z.avi", &prompt));
-    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_TRUE(prompt.shown.empty()) << "no line, nothing to tell";
     EXPECT_EQ(Names(), "a.avi b.avi");
     EXPECT_EQ(Listing(dir.path()), "a.avi b.avi");
 }

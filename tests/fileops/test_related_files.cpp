@@ -128,16 +128,16 @@ TEST(ProcessRelatedFiles, CopyAndMoveIntoAnotherFolder) {
         fs::create_directories(dir.path() / "dst");
         for (const char* f : {"src/clip.avi", "src/clip.smi", "src/clip.txt", "src/clip.mkv", "src/clip.en.srt"})
             WriteFile(dir.file(f), std::string_view(f));
-        WriteFile(dir.file("dst/clip.smi"), std::string_view("old"));  // replaced without a question
+        WriteFile(dir.file("dst/clip.smi"), std::string_view("old"));  // never replaced without a question
 
         const int handled = ProcessRelatedFiles(dir.file("src/clip.avi"), dir.file("dst/clip.avi"), op, 0);
-        EXPECT_EQ(handled, 3);
+        EXPECT_EQ(handled, 2);
         // The media files are the copy run's business; only the related files travel here.
         EXPECT_EQ(Listing(dir.path() / "dst"), "clip.en.srt clip.smi clip.txt");
-        EXPECT_EQ(Content(dir.file("dst/clip.smi")), "src/clip.smi");
+        EXPECT_EQ(Content(dir.file("dst/clip.smi")), "old");
         EXPECT_EQ(Content(dir.file("dst/clip.en.srt")), "src/clip.en.srt");
         EXPECT_EQ(Listing(dir.path() / "src"),
-                  op == RelatedOp::kCopy ? "clip.avi clip.en.srt clip.mkv clip.smi clip.txt" : "clip.avi clip.mkv");
+                  op == RelatedOp::kCopy ? "clip.avi clip.en.srt clip.mkv clip.smi clip.txt" : "clip.avi clip.mkv clip.smi");
     }
 }
 
@@ -228,6 +228,31 @@ TEST(QtTrash, MovesTheFileIntoTheTrashFolder) {
     EXPECT_TRUE(PathExists(dataHome + "/Trash/files/doomed.smi"));
     EXPECT_TRUE(PathExists(dataHome + "/Trash/info/doomed.smi.trashinfo"));
     EXPECT_TRUE(missingRefused);
+}
+
+// A fresh account: no ~/.local/share yet. The trash folders are made there, the file goes into
+// them, and nothing lands in the current folder.
+TEST(QtTrash, AFreshAccountGetsItsTrashFolders) {
+    TempDir dir;
+    const fs::path oldCwd = fs::current_path();
+    fs::create_directories(dir.path() / "cwd");
+    fs::current_path(dir.path() / "cwd");
+    bool moved = false;
+    {
+        testing_support::ScopedEnv home("HOME", dir.file("home"));
+        testing_support::ScopedEnv data("XDG_DATA_HOME", "");
+        fs::create_directories(dir.path() / "home");
+        WriteFile(dir.file("clip.avi"), std::string_view("keep my bytes"));
+        moved = QtTrash().MoveToTrash(dir.file("clip.avi"));
+    }
+    fs::current_path(oldCwd);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(PathExists(dir.file("clip.avi")));
+    const std::string trashed = dir.file("home/.local/share/Trash/files/clip.avi");
+    ASSERT_TRUE(PathExists(trashed));
+    EXPECT_EQ(Content(trashed), "keep my bytes");
+    EXPECT_TRUE(PathExists(dir.file("home/.local/share/Trash/info/clip.avi.trashinfo")));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
 }
 
 }  // namespace

@@ -329,4 +329,87 @@ TEST_F(BoxTool, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.out.rfind("usage: tovalux-box", 0), 0u);
 }
 
+// copy and move carry related files along, keep an existing destination file unless told
+// --overwrite, name every file not done on standard error and exit 1 then; moved files leave the box.
+TEST_F(BoxTool, CopyAndMoveKeepExistingFilesAndTellWhatWasNotDone) {
+    testing_support::ScopedEnv data("XDG_DATA_HOME", work.file("xdg"));
+    const std::string media = work.file("media");
+    fs::create_directories(media);
+    WriteFile(media + "/a.ts", ByteBuilder().fill(1880, 0x47).bytes());
+    WriteFile(media + "/a.srt", std::string_view("new subtitles"));
+    WriteFile(media + "/b.ts", ByteBuilder().fill(3760, 0x47).bytes());
+    ASSERT_EQ(Box({"new", "Movies"}).status, 0);
+    ASSERT_EQ(Box({"index", "Movies", "media"}).status, 0);
+    fs::create_directories(work.file("out"));
+    WriteFile(work.file("out/a.srt"), std::string_view("old subtitles"));
+
+    const RunResult kept = Box({"copy", "Movies", "out"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.out, "2 file(s) copied\n");
+    EXPECT_NE(kept.err.find(media + "/a.srt: skipped:"), std::string::npos) << kept.err;
+    auto text = [](const std::string& path) {
+        const Bytes bytes = ReadFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text(work.file("out/a.srt")), "old subtitles");
+    EXPECT_EQ(ReadFile(work.file("out/b.ts")), ReadFile(media + "/b.ts"));
+
+    const RunResult replaced = Box({"copy", "Movies", "out", "a.ts", "--overwrite"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(text(work.file("out/a.srt")), "new subtitles");
+
+    EXPECT_EQ(Box({"copy", "Movies", "out", "nosuch.ts"}).status, 1);
+    EXPECT_EQ(Box({"copy", "Movies", "no/such/folder"}).status, 1);
+
+    fs::create_directories(work.file("moved"));
+    const RunResult movedB = Box({"move", "Movies", "moved", media + "/b.ts"});
+    EXPECT_EQ(movedB.status, 0) << movedB.err;
+    EXPECT_FALSE(fs::exists(media + "/b.ts"));
+    EXPECT_TRUE(fs::exists(work.file("moved/b.ts")));
+    const RunResult movedA = Box({"move", "Movies", "moved", "a.ts", "--no-related"});
+    EXPECT_EQ(movedA.status, 0) << movedA.err;
+    EXPECT_TRUE(fs::exists(media + "/a.srt")) << "--no-related leaves the related file";
+    EXPECT_TRUE(Box({"show", "Movies"}).lines().empty()) << "moved files leave the box";
+
+    // A file already at the destination and no --overwrite: the move keeps both, and the line.
+    ASSERT_EQ(Box({"add", "Movies", work.file("out/a.ts")}).status, 0);
+    const RunResult clash = Box({"move", "Movies", "moved"});
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.err.find("out/a.ts: skipped:"), std::string::npos) << clash.err;
+    EXPECT_TRUE(fs::exists(work.file("out/a.ts")));
+    EXPECT_EQ(Box({"show", "Movies"}).lines().size(), 1u);
+}
+
+// trash sends the named files to the user's trash (made when the account has none yet) and
+// takes their lines out of the box.
+TEST_F(BoxTool, TrashTakesTheFilesAndTheirLines) {
+    testing_support::ScopedEnv data("XDG_DATA_HOME", work.file("fresh/.local/share"));
+    testing_support::ScopedEnv home("HOME", work.file("fresh"));
+    MakeMedia();
+    ASSERT_EQ(Box({"new", "Movies"}).status, 0);
+    ASSERT_EQ(Box({"index", "Movies", "media"}).status, 0);
+    const RunResult trashed = Box({"trash", "Movies", "f1.ts", "f2.ts"});
+    EXPECT_EQ(trashed.status, 0) << trashed.err;
+    EXPECT_EQ(trashed.out, "2 file(s) moved to the trash\n");
+    EXPECT_FALSE(fs::exists(work.file("media/f1.ts")));
+    EXPECT_TRUE(fs::exists(work.file("fresh/.local/share/Trash/files/f1.ts")));
+    EXPECT_TRUE(fs::exists(work.file("fresh/.local/share/Trash/info/f2.ts.trashinfo")));
+    EXPECT_FALSE(fs::exists(work.file("files"))) << "nothing lands in the current folder";
+    EXPECT_EQ(Box({"show", "Movies"}).lines().size(), 3u);
+    EXPECT_EQ(Box({"trash", "Movies"}).status, 2) << "trash names its files";
+    // A file that is already gone cannot go to the trash: told, and its line stays.
+    fs::remove(work.file("media/f3.ts"));
+    const RunResult gone = Box({"trash", "Movies", "f3.ts"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("f3.ts: not trashed: the file is gone"), std::string::npos) << gone.err;
+    EXPECT_EQ(Box({"show", "Movies"}).lines().size(), 3u);
+}
+
+TEST_F(BoxTool, HelpNamesTheFileCommands) {
+    const std::string help = Box({"--help"}).out;
+    for (const char* line : {"  copy NAME DEST [FILE...] [--overwrite] [--no-related]",
+                             "  move NAME DEST [FILE...] [--overwrite] [--no-related]", "  trash NAME FILE..."})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
 }  // namespace

@@ -3,22 +3,35 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "transfer/file_writer.h"
+#include "transfer/temp_file.h"
 
 namespace transfer_test {
+
+// Temporary files a copy left in the folder: there must be none once a copy has ended.
+inline std::vector<std::string> LeftoverTempFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (IsTempFileName(name) || name.find(".part") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
 
 class FaultWriterFactory final : public IFileWriterFactory {
 public:
     enum class Fault { kWriteError, kDiskFull, kFinishError };
     FaultWriterFactory(Fault fault, int64_t failAfter) : m_fault(fault), m_failAfter(failAfter) {}
 
-    std::unique_ptr<IFileWriter> Create(const std::string& path) override {
+    std::unique_ptr<IFileWriter> Create(int fd, const std::string& path) override {
         created.push_back(path);
-        auto inner = m_plain.Create(path);
+        auto inner = m_plain.Create(fd, path);
         if (!inner) return nullptr;
         return std::make_unique<Writer>(std::move(inner), m_fault, m_failAfter);
     }

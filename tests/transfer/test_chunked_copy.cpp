@@ -11,6 +11,10 @@
 #include "support/test_support.h"
 #include "transfer/chunked_copy.h"
 #include "transfer/fault_writers.h"
+#include "transfer/temp_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using testing_support::Bytes;
 using testing_support::ReadFile;
@@ -68,7 +72,7 @@ TEST(ChunkedCopy, CopiesFilesOfChunkMultipleAndOddSizes) {
         // The file bar ends at the full size, with a last read of 0 bytes after an exact multiple.
         EXPECT_EQ(progress.calls.back().first, static_cast<int64_t>(c.size)) << c.size;
         EXPECT_EQ(progress.calls.back().second, static_cast<int64_t>(c.size)) << c.size;
-        EXPECT_FALSE(fs::exists(PartialCopyPath(dir.file("out.avi"))));
+        EXPECT_TRUE(transfer_test::LeftoverTempFiles(dir.path()).empty());
     }
 }
 
@@ -91,7 +95,7 @@ TEST(ChunkedCopy, CancelInTheMiddleOfALargeFileLeavesNoPartialFile) {
     EXPECT_EQ(iCopyFileChunked(dir.file("big.mkv"), dir.file("copy.mkv"), cancel, &progress), kCopyCancelled);
     EXPECT_EQ(progress.calls.size(), 10u);  // stopped before the 11th chunk was written
     EXPECT_FALSE(fs::exists(dir.file("copy.mkv")));
-    EXPECT_FALSE(fs::exists(PartialCopyPath(dir.file("copy.mkv"))));
+    EXPECT_TRUE(transfer_test::LeftoverTempFiles(dir.path()).empty());
     EXPECT_EQ(fs::file_size(dir.file("big.mkv")), 40u * 65536 + 100);
 }
 
@@ -121,14 +125,62 @@ TEST(ChunkedCopy, FailingDisksLeaveNoPartialFileAndTheOldDestination) {
 
 TEST(ChunkedCopy, ARealFullDeviceIsAWriteFailure) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // The bytes go to /dev/full, which answers every write with ENOSPC.
+    class FullDevice final : public IFileWriterFactory {
+    public:
+        std::unique_ptr<IFileWriter> Create(int fd, const std::string& path) override {
+            ::close(fd);
+            return StdioWriterFactory().Create(::open("/dev/full", O_WRONLY | O_CLOEXEC), path);
+        }
+    } full;
     TempDir dir;
     WriteFile(dir.file("in.avi"), Pattern(3 * 65536));
-    // The bytes go to /dev/full through the plain writer, which answers every write with ENOSPC.
-    fs::create_symlink("/dev/full", PartialCopyPath(dir.file("out.avi")));
+    WriteFile(dir.file("out.avi"), std::string_view("older"));
     std::atomic<bool> cancel{false};
-    EXPECT_EQ(iCopyFileChunked(dir.file("in.avi"), dir.file("out.avi"), cancel, nullptr), kCopyReadWriteFailed);
-    EXPECT_FALSE(fs::exists(dir.file("out.avi")));
-    EXPECT_FALSE(fs::is_symlink(PartialCopyPath(dir.file("out.avi"))));
+    EXPECT_EQ(iCopyFileChunked(dir.file("in.avi"), dir.file("out.avi"), cancel, nullptr, &full), kCopyReadWriteFailed);
+    EXPECT_EQ(ReadFile(dir.file("out.avi")), Bytes({'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_TRUE(transfer_test::LeftoverTempFiles(dir.path()).empty());
+}
+
+// Nothing that stands at a temporary name is written through: a link there (to another file of
+// the user's) is passed over for a fresh name, and the old fixed name beside the destination is
+// not used at all.
+TEST(TempFile, ALinkAtTheTemporaryNameIsNeverFollowed) {
+    TempDir dir;
+    WriteFile(dir.file("victim.txt"), std::string_view("precious"));
+    fs::create_symlink(dir.file("victim.txt"), dir.file(".tvx-AAAAAA.part"));
+    fs::create_hard_link(dir.file("victim.txt"), dir.file(".tvx-BBBBBB.part"));
+    fs::create_symlink(dir.file("victim.txt"), dir.file("out.avi.tovalux-part"));
+    std::vector<std::string> names = {".tvx-AAAAAA.part", ".tvx-BBBBBB.part", ".tvx-CCCCCC.part"};
+    std::size_t next = 0;
+    TempFile temp;
+    ASSERT_TRUE(CreateTempFileIn(dir.str(), &temp, [&] { return names[next++]; }));
+    EXPECT_EQ(temp.path, dir.file(".tvx-CCCCCC.part"));
+    ASSERT_EQ(::write(temp.fd, "new", 3), 3);
+    ::close(temp.fd);
+    EXPECT_EQ(ReadFile(dir.file("victim.txt")), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+    EXPECT_TRUE(fs::is_symlink(dir.file(".tvx-AAAAAA.part")));
+
+    // A whole copy past the old fixed name's link: the victim keeps its bytes.
+    WriteFile(dir.file("in.avi"), Pattern(70000));
+    std::atomic<bool> cancel{false};
+    ASSERT_EQ(iCopyFileChunked(dir.file("in.avi"), dir.file("out.avi"), cancel, nullptr), kCopyDone);
+    EXPECT_EQ(ReadFile(dir.file("out.avi")), Pattern(70000));
+    EXPECT_EQ(ReadFile(dir.file("victim.txt")), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+}
+
+// The temporary name is short, so a name of 250 bytes (near the 255-byte limit) copies.
+TEST(ChunkedCopy, ANameNearTheLimitCopies) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "dst");
+    std::string name;
+    while (name.size() + 3 <= 246) name += "가";  // three bytes each in UTF-8
+    name += ".avi";
+    ASSERT_GE(name.size(), 248u);
+    WriteFile(dir.file(name), Pattern(1000));
+    std::atomic<bool> cancel{false};
+    ASSERT_EQ(iCopyFileChunked(dir.file(name), dir.file("dst/" + name), cancel, nullptr), kCopyDone);
+    EXPECT_EQ(ReadFile(dir.file("dst/" + name)), Pattern(1000));
 }
 
 TEST(ChunkedCopy, MissingSourceAndUncreatableDestination) {

@@ -174,8 +174,9 @@ TEST(TransferRun, RelatedFilesFollowByWithFileMode) {
         const bool moved = c.mode == TransferMode::kMove;
         EXPECT_EQ(fs::exists(f.S("a.avi")), !moved) << what;
         EXPECT_EQ(fs::exists(f.S("a.srt")), !(moved && follow)) << what;
-        // Only a move across file systems sends the source to the trash; a rename leaves nothing.
-        EXPECT_EQ(trash.trashed.size(), (moved && c.crossFileSystem) ? 1u : 0u) << what;
+        // Only a move across file systems sends the sources (the media file and its related files
+        // alike) to the trash; a rename leaves nothing.
+        EXPECT_EQ(trash.trashed.size(), (moved && c.crossFileSystem) ? (follow ? 3u : 1u) : 0u) << what;
     }
 }
 
@@ -206,7 +207,7 @@ TEST(TransferRun, MoveFaultsKeepTheSourceAndLeaveNoPartialFile) {
         EXPECT_EQ(Text(f.S("a.avi")), big) << c.what;
         EXPECT_TRUE(fs::exists(f.S("a.srt"))) << c.what;
         EXPECT_FALSE(fs::exists(f.D("a.avi"))) << c.what;
-        EXPECT_FALSE(fs::exists(PartialCopyPath(f.D("a.avi")))) << c.what;
+        EXPECT_TRUE(transfer_test::LeftoverTempFiles(f.dst).empty()) << c.what;
         EXPECT_FALSE(fs::exists(f.D("a.srt"))) << c.what;
         EXPECT_TRUE(trash.trashed.empty()) << c.what;
         // No ended the run: the second file was not touched.
@@ -252,7 +253,7 @@ TEST(TransferRun, CancelInTheMiddleOfALargeFile) {
         EXPECT_EQ(ui.errorQuestions, 0);  // a cancel is no error
         EXPECT_EQ(Text(f.S("big.mkv")), big);
         EXPECT_FALSE(fs::exists(f.D("big.mkv")));
-        EXPECT_FALSE(fs::exists(PartialCopyPath(f.D("big.mkv"))));
+        EXPECT_TRUE(transfer_test::LeftoverTempFiles(f.dst).empty());
         EXPECT_FALSE(fs::exists(f.D("next.mkv")));
         EXPECT_TRUE(trash.trashed.empty());
     }
@@ -329,6 +330,6 @@ TEST(TransferRun, AMoveToAnotherRealFileSystemCopiesThenTrashesTheSource) {
     EXPECT_EQ(Text((other / "far.smi").string()), "smi");
     EXPECT_FALSE(fs::exists(f.S("far.avi")));
     EXPECT_FALSE(fs::exists(f.S("far.smi")));
-    EXPECT_EQ(trash.trashed, std::vector<std::string>{f.S("far.avi")});
+    EXPECT_EQ(trash.trashed, (std::vector<std::string>{f.S("far.avi"), f.S("far.smi")}));
     fs::remove_all(other, ec);
 }

@@ -72,7 +72,8 @@ Qt::ItemFlags CMediaListModel::flags(const QModelIndex& index) const {
 bool CMediaListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || index.column() != listcol::kName) return false;
     const QString name = value.toString();
-    if (name.isEmpty() || name == data(index, Qt::EditRole).toString()) return false;
+    // An emptied name goes on too, to be refused with a message; an unchanged one does nothing.
+    if (name == data(index, Qt::EditRole).toString()) return false;
     emit renameRequested(index.row(), name);
     return true;
 }

@@ -52,6 +52,16 @@ TOVALUX_SHOT(FileRunRunningShot, "file-run-running") {
     return GrabWindow(window);
 }
 
+TOVALUX_SHOT(FileRunNotAllDoneShot, "file-run-not-all-done") {
+    SampleList sample;
+    CFileRun window(TransferMode::kMove, sample.doc, "/media/backup", 0);
+    TransferOutcome outcome;
+    outcome.counts = {1, 1, 0, 1, 0};
+    outcome.reports.resize(2);
+    window.ShowEndForPicture(outcome);
+    return GrabWindow(window);
+}
+
 TOVALUX_SHOT(OverwriteQuestionShot, "overwrite-question") {
     CQuesA question("Blue Planet 01.mkv", QString::fromStdString(OverwriteFileLine(1468006400, 1196516720)),
                     QString::fromStdString(OverwriteFileLine(1468010496, 1700000000)));

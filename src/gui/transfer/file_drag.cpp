@@ -3,6 +3,7 @@
 #include <QDrag>
 #include <QWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include "app/list_document.h"
@@ -45,10 +46,16 @@ int RunDragOut(CListDocument& doc, int dragOutMode, int withFileMode, QWidget* s
         runner(source, data, allowed);
         delete data;
     } else {
+        // Under X11 the receiving program asks for the data after exec() has returned, so the
+        // drag and its data must outlive it: the platform frees a drag once the receiver says it
+        // is finished, and what it has not freed goes when the next drag starts (or with the
+        // source widget).
+        static QPointer<QDrag> previous;
+        if (previous) previous->deleteLater();
         auto* drag = new QDrag(source);
         drag->setMimeData(data);
+        previous = drag;
         drag->exec(allowed, allowed);
-        drag->deleteLater();
     }
     // A move's receiver may have taken some files or none; only lines whose files are gone go.
     return dragOutMode == 0 ? RemoveMissingLines(doc, 1) : 0;

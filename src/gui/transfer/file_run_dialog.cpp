@@ -1,5 +1,6 @@
 #include "gui/transfer/file_run_dialog.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include "app/format_text.h"
 #include "app/list_document.h"
 #include "app/user_prompt.h"
+#include "diag/debug_log.h"
 #include "gui/main/qt_index_owner.h"
 #include "gui/skin/busy_progress_ctrl.h"
 #include "gui/skin/static_trans.h"
@@ -35,54 +37,71 @@ const QColor kBarFullFill(255, 255, 255);
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
-// The worker's side: progress into atomics, questions as blocking calls into the window's thread.
-// A call that cannot run (the window is closing) gives the cautious answer.
+struct CFileRun::Shared {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> workerDone{false};
+    std::atomic<int64_t> runDone{0};
+    std::atomic<int64_t> fileDone{0};
+    std::atomic<int64_t> fileSize{0};
+    std::mutex nameLock;
+    std::string fileName;
+    bool nameChanged = false;
+    TransferOutcome outcome;  // written by the worker before workerDone
+    std::shared_ptr<CQtIndexOwner> owner;
+};
+
+// The worker's side: progress into the shared state, questions as blocking calls into the
+// window's thread. A call that cannot run (the window is closing or gone) gives the cautious
+// answer; the window itself is touched only inside such a call, on its own thread.
 class CFileRun::WorkerUi final : public ITransferUi {
 public:
-    explicit WorkerUi(CFileRun& window) : m_window(window) {}
+    WorkerUi(CFileRun* window, std::shared_ptr<Shared> shared) : m_window(window), m_shared(std::move(shared)) {}
 
     OverwriteAnswer AskOverwrite(const std::string& fileName, const FileFacts& existing,
                                  const FileFacts& incoming) override {
         OverwriteAnswer answer = OverwriteAnswer::kCancel;
-        m_window.m_owner->Call([&] {
-            answer = m_window.m_asker ? m_window.m_asker(&m_window, fileName, existing, incoming)
-                                      : AskOverwriteWindow(&m_window, fileName, existing, incoming);
+        CFileRun* window = m_window;
+        m_shared->owner->Call([&] {
+            answer = window->m_asker ? window->m_asker(window, fileName, existing, incoming)
+                                     : AskOverwriteWindow(window, fileName, existing, incoming);
         });
         return answer;
     }
     bool AskContinueAfterError(TransferMode mode) override {
         bool goOn = false;
-        m_window.m_owner->Call([&] {
-            goOn = AskQuestion(m_window.m_prompt, mode == TransferMode::kMove ? kMoveErrorText : kCopyErrorText,
+        CFileRun* window = m_window;
+        m_shared->owner->Call([&] {
+            goOn = AskQuestion(window->m_prompt, mode == TransferMode::kMove ? kMoveErrorText : kCopyErrorText,
                                kFileErrorTitle, PromptButtons::kYesNo) == PromptAnswer::kYes;
         });
         return goOn;
     }
     void OnFileStarted(const std::string& fileName, int64_t size) override {
         {
-            std::lock_guard<std::mutex> lock(m_window.m_nameLock);
-            m_window.m_fileName = fileName;
-            m_window.m_nameChanged = true;
+            std::lock_guard<std::mutex> lock(m_shared->nameLock);
+            m_shared->fileName = fileName;
+            m_shared->nameChanged = true;
         }
-        m_window.m_fileSize.store(size);
-        m_window.m_fileDone.store(0);
+        m_shared->fileSize.store(size);
+        m_shared->fileDone.store(0);
     }
     void OnProgress(int64_t runDone, int64_t fileDone, int64_t fileSize) override {
-        m_window.m_runDone.store(runDone);
+        m_shared->runDone.store(runDone);
         if (fileSize > 0) {
-            m_window.m_fileSize.store(fileSize);
-            m_window.m_fileDone.store(fileDone);
+            m_shared->fileSize.store(fileSize);
+            m_shared->fileDone.store(fileDone);
         }
     }
 
 private:
-    CFileRun& m_window;
+    CFileRun* m_window;
+    std::shared_ptr<Shared> m_shared;
 };
 
 CFileRun::CFileRun(TransferMode mode, CListDocument& document, std::string destFolder, int withFileMode,
                    QWidget* parent)
     : CFlatDLG(parent), m_mode(mode), m_document(document), m_destFolder(std::move(destFolder)),
-      m_withFileMode(withFileMode), m_freeSpace(FilesystemFreeSpace) {
+      m_withFileMode(withFileMode), m_freeSpace(FilesystemFreeSpace), m_shared(std::make_shared<Shared>()) {
     const bool move = mode == TransferMode::kMove;
     SetTitle(move ? QStringLiteral("파일 이동") : QStringLiteral("파일 복사"));
     SetCaptionFont(UiFont(12));
@@ -107,6 +126,7 @@ CFileRun::CFileRun(TransferMode mode, CListDocument& document, std::string destF
     m_percentB = makePercent();
     m_message = new CStaticTrans(QString(), this);
     m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
     m_main = new CWBButton(QStringLiteral("시 작(&S)"), this);
     m_folder = new CWBButton(QStringLiteral("대상폴더 열기(&F)"), this);
     m_main->setDefault(true);
@@ -126,15 +146,16 @@ CFileRun::CFileRun(TransferMode mode, CListDocument& document, std::string destF
                      : QStringLiteral("시작버튼을 누르면 %1개, %2의 파일이 복사됩니다."))
                    .arg(count, size));
 
-    const int height = CaptionHeight() + kMargin + kLabelHeight + kRowGap + kBarHeight + kRowGap / 2 + kBarHeight +
+    // Room for two lines: the end of a run that did not do everything says so on a second line.
+    const int height = CaptionHeight() + kMargin + 2 * kLabelHeight + kRowGap + kBarHeight + kRowGap / 2 + kBarHeight +
                        kRowGap + 4 + kButtonHeight + kMargin + BottomBorder();
     setFixedSize(kWidth, height);
     const QRect area = ClientArea();
     const int left = area.left() + kMargin;
     const int inner = area.width() - 2 * kMargin;
     int y = area.top() + kMargin;
-    m_message->setGeometry(left, y, inner, kLabelHeight);
-    y += kLabelHeight + kRowGap;
+    m_message->setGeometry(left, y, inner, 2 * kLabelHeight);
+    y += 2 * kLabelHeight + kRowGap;
     m_barA->setGeometry(left, y, inner - kPercentWidth - 4, kBarHeight);
     m_percentA->setGeometry(left + inner - kPercentWidth, y, kPercentWidth, kBarHeight);
     y += kBarHeight + kRowGap / 2;
@@ -184,13 +205,13 @@ void CFileRun::Start() {
     SetTitle(m_mode == TransferMode::kMove ? QStringLiteral("파일 이동중 ...") : QStringLiteral("파일 복사중 ..."));
     m_main->setText(QStringLiteral("취 소(&C)"));
 
-    m_owner = std::make_shared<CQtIndexOwner>();
-    m_workerUi = std::make_unique<WorkerUi>(*this);
+    m_shared->owner = std::make_shared<CQtIndexOwner>();
     TransferOptions options{m_mode, m_destFolder, m_withFileMode, {}};
-    m_worker = std::thread([this, options, items = m_items] {
-        CTransferRun run(options, items, *m_workerUi, m_cancel, m_writers, m_trash);
-        m_outcome = run.Run();
-        m_workerDone.store(true);
+    m_worker = std::thread([shared = m_shared, ui = std::make_shared<WorkerUi>(this, m_shared), options,
+                            items = m_items, writers = m_writers, trash = m_trash] {
+        CTransferRun run(options, items, *ui, shared->cancel, writers, trash);
+        shared->outcome = run.Run();
+        shared->workerDone.store(true);
     });
     m_timer->start();
 }
@@ -214,38 +235,57 @@ void CFileRun::ShowBars(int64_t runDone, int64_t fileDone, int64_t fileSize) {
 
 void CFileRun::ShowProgress() {
     {
-        std::lock_guard<std::mutex> lock(m_nameLock);
-        if (m_nameChanged) {
-            m_nameChanged = false;
-            SetMessage(Q(m_fileName));
+        std::lock_guard<std::mutex> lock(m_shared->nameLock);
+        if (m_shared->nameChanged) {
+            m_shared->nameChanged = false;
+            SetMessage(Q(m_shared->fileName));
         }
     }
-    ShowBars(m_runDone.load(), m_fileDone.load(), m_fileSize.load());
-    if (m_workerDone.load()) FinishRun();
+    ShowBars(m_shared->runDone.load(), m_shared->fileDone.load(), m_shared->fileSize.load());
+    if (m_shared->workerDone.load()) FinishRun();
 }
 
 void CFileRun::StopWorker() {
-    m_cancel.store(true);
-    // A question waiting for the window gets its cautious answer at once.
-    if (m_owner) m_owner->SetGone();
-    if (m_worker.joinable()) m_worker.join();
+    m_shared->cancel.store(true);
+    // A question waiting for the window, or sent from now on, gets its cautious answer.
+    if (m_shared->owner) m_shared->owner->SetGone();
+    if (!m_worker.joinable()) return;
+    m_timer->stop();
+    // The worker may be inside a blocking call into this thread: keep handling events (which
+    // answers that call) until it has ended, as the indexing window does.
+    for (int poll = 0; poll < kStopPolls && !m_shared->workerDone.load(); ++poll) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
+        if (!m_shared->workerDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
+    }
+    if (m_shared->workerDone.load()) {
+        m_worker.join();
+    } else {
+        // Stuck in the file system: it is left to end on its own; it holds only shared state.
+        DebugLog(nullptr, "TerminateThread(m_hEvent4FileMove)");
+        m_worker.detach();
+    }
 }
 
 void CFileRun::FinishRun() {
     if (m_state != State::kRunning) return;
-    if (m_worker.joinable()) m_worker.join();
     m_timer->stop();
+    if (m_worker.joinable()) m_worker.join();
     m_state = State::kFinished;
-    ShowBars(m_runDone.load(), m_fileDone.load(), m_fileSize.load());
-    RemoveMovedLines(m_document, m_mode);
-    SetMessage(m_mode == TransferMode::kMove ? QStringLiteral("파일 이동을 완료하였습니다.")
-                                             : QStringLiteral("파일 복사를 완료하였습니다."));
+    const bool ended = m_shared->workerDone.load();
+    if (ended) m_outcome = m_shared->outcome;
+    ShowBars(m_shared->runDone.load(), m_shared->fileDone.load(), m_shared->fileSize.load());
+    // Only the lines whose files left; files that stayed keep their lines.
+    RemoveMovedLines(m_document, m_outcome);
+    SetMessage(Q(TransferEndText(m_mode, m_outcome)));
     m_main->setText(QStringLiteral("확 인(&O)"));
 }
 
 void CFileRun::done(int result) {
+    if (m_stopping) return;  // events handled while stopping may close the window again
     if (m_state == State::kRunning) {
+        m_stopping = true;
         StopWorker();
+        m_stopping = false;
         FinishRun();
     }
     CFlatDLG::done(result);
@@ -265,4 +305,10 @@ void CFileRun::ShowProgressForPicture(const QString& fileName, int64_t runDone, 
     m_main->setText(QStringLiteral("취 소(&C)"));
     SetMessage(fileName);
     ShowBars(runDone, fileDone, fileSize);
+}
+
+void CFileRun::ShowEndForPicture(const TransferOutcome& outcome) {
+    ShowBars(m_total, 0, 0);
+    SetMessage(Q(TransferEndText(m_mode, outcome)));
+    m_main->setText(QStringLiteral("확 인(&O)"));
 }

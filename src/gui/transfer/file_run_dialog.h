@@ -2,10 +2,13 @@
 // runs the copy or move on a worker thread with a bar for the run and one for the current file.
 // Start turns into Cancel while the run lasts and into OK at its end; closing the window at any
 // time cancels the run, and a partly copied file is removed. After a move the lines of the files
-// that left their place are removed from the list.
+// that left their place are removed from the list. The last text says "completed" only when every
+// file was done; otherwise how many were done, skipped, failed, left at the source or not reached.
 //
-// The worker never touches a widget: it leaves its progress in atomics that a timer shows, and
-// its questions (overwrite, error) are blocking calls carried out on the window's thread.
+// The worker never touches a widget: it leaves its progress in a state shared with the window,
+// which a timer shows, and its questions (overwrite, error) are blocking calls carried out on the
+// window's thread. While the window waits for the worker to stop it keeps handling events, so a
+// question the worker sent just then gets its cautious answer instead of waiting forever.
 #pragma once
 
 #include <QString>
@@ -38,6 +41,9 @@ public:
     enum class State { kReady, kRunning, kFinished };
     static constexpr int kWidth = 400;
     static constexpr int kBlocks = 26;
+    // How long closing waits for the worker: polls of a few milliseconds, handling events.
+    static constexpr int kStopPolls = 6000;
+    static constexpr int kStopPollMs = 5;
 
     using OverwriteAsker = std::function<OverwriteAnswer(QWidget* parent, const std::string& fileName,
                                                          const FileFacts& existing, const FileFacts& incoming)>;
@@ -75,6 +81,8 @@ public:
     CWBButton* FolderButton() const { return m_folder; }
     // Shows a state of the bars without a run (pictures).
     void ShowProgressForPicture(const QString& fileName, int64_t runDone, int64_t fileDone, int64_t fileSize);
+    // Shows the end of a run with this outcome (pictures).
+    void ShowEndForPicture(const TransferOutcome& outcome);
 
 public slots:
     void done(int result) override;
@@ -85,6 +93,7 @@ protected:
 
 private:
     class WorkerUi;
+    struct Shared;  // what the worker and the window share; it outlives the window if need be
     void Start();
     void ShowProgress();
     void ShowBars(int64_t runDone, int64_t fileDone, int64_t fileSize);
@@ -107,19 +116,10 @@ private:
     IFileWriterFactory* m_writers = nullptr;
     ITrash* m_trash = nullptr;
 
-    // Shared with the worker.
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_workerDone{false};
-    std::atomic<int64_t> m_runDone{0};
-    std::atomic<int64_t> m_fileDone{0};
-    std::atomic<int64_t> m_fileSize{0};
-    std::mutex m_nameLock;
-    std::string m_fileName;
-    bool m_nameChanged = false;
-    std::shared_ptr<CQtIndexOwner> m_owner;
-    std::unique_ptr<WorkerUi> m_workerUi;
+    std::shared_ptr<Shared> m_shared;
     std::thread m_worker;
     TransferOutcome m_outcome;
+    bool m_stopping = false;
 
     int m_shownA = -1;
     int m_shownB = -1;

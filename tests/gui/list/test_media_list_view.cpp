@@ -110,6 +110,18 @@ TEST_F(MediaListViewTest, RenameEditorOpensOnlyInNormalMode) {
     EXPECT_FALSE(view.model()->flags(view.model()->index(0, 0)) & Qt::ItemIsEditable);
 }
 
+// An edit that empties the name is handed on (to be refused with a message); one that leaves the
+// name as it was is not.
+TEST_F(MediaListViewTest, AnEmptiedNameIsHandedOnAndAnUnchangedOneIsNot) {
+    QStringList requested;
+    QObject::connect(&view, &CMediaListView::renameRequested, [&](int, const QString& name) { requested << name; });
+    const QModelIndex first = view.model()->index(0, listcol::kName);
+    view.model()->setData(first, QString(), Qt::EditRole);
+    view.model()->setData(first, first.data(Qt::EditRole), Qt::EditRole);
+    view.model()->setData(first, QStringLiteral("new.avi"), Qt::EditRole);
+    EXPECT_EQ(requested, (QStringList{QString(), QStringLiteral("new.avi")}));
+}
+
 TEST_F(MediaListViewTest, ALineAddedDuringARunAppearsAtOnce) {
     const int slot = Add({.name = "d.ogg", .addedOrder = 3, .size = 10, .sampleRate = 22050});
     document.ShowRow(box, slot, -1);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "gui/transfer/overwrite_dialog.h"
 #include "support/test_support.h"
 #include "transfer/chunked_copy.h"
+#include "transfer/fault_writers.h"
 #include "transfer/file_writer.h"
 
 namespace {
@@ -38,7 +41,7 @@ std::string Text(const std::string& path) {
 // Writes slowly, so that a run is still in its first file when the test closes the window.
 class SlowWriters final : public IFileWriterFactory {
 public:
-    std::unique_ptr<IFileWriter> Create(const std::string& path) override {
+    std::unique_ptr<IFileWriter> Create(int fd, const std::string& path) override {
         class Slow final : public IFileWriter {
         public:
             Slow(std::unique_ptr<IFileWriter> inner, std::atomic<int>& chunks) : m_inner(std::move(inner)), m_chunks(chunks) {}
@@ -53,7 +56,7 @@ public:
             std::unique_ptr<IFileWriter> m_inner;
             std::atomic<int>& m_chunks;
         };
-        return std::make_unique<Slow>(m_plain.Create(path), chunks);
+        return std::make_unique<Slow>(m_plain.Create(fd, path), chunks);
     }
     std::atomic<int> chunks{0};
 
@@ -200,7 +203,7 @@ TEST_F(FileRunTest, ClosingDuringALargeFileLeavesNoPartialFile) {
     EXPECT_FALSE(run.isVisible());
     EXPECT_LT(writers.chunks.load(), 400);
     EXPECT_FALSE(fs::exists(dst + "/big.mkv"));
-    EXPECT_FALSE(fs::exists(PartialCopyPath(dst + "/big.mkv")));
+    EXPECT_TRUE(transfer_test::LeftoverTempFiles(dst).empty());
     EXPECT_FALSE(fs::exists(dst + "/after.mkv"));
     EXPECT_EQ(fs::file_size(src + "/big.mkv"), big.size());
     EXPECT_EQ(fx.Names(), "big.mkv after.mkv");
@@ -222,6 +225,73 @@ TEST_F(FileRunTest, OpenDestinationFolderHandsOverTheFolder) {
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(run.isVisible());
     EXPECT_EQ(run.RunState(), CFileRun::State::kReady);
+}
+
+// Cancel pressed just as the worker has sent the overwrite question into the window's thread:
+// the window keeps handling events while it waits, so the question gets the cautious answer
+// (Cancel) and the window closes instead of freezing. No file changes.
+TEST_F(FileRunTest, CancelWhileAQuestionIsOnItsWayNeverHangs) {
+    AddFile("a.avi", "new movie");
+    AddFile("b.avi", "bee");
+    WriteFile(dst + "/a.avi", std::string("old movie"));
+    Show();
+    fx.Select({"a.avi", "b.avi"});
+    CFileRun run(TransferMode::kMove, fx.doc, dst, 0);
+    run.SetPrompt(&prompt);
+    int asked = 0;
+    run.SetOverwriteAsker([&](QWidget*, const std::string&, const FileFacts&, const FileFacts&) {
+        ++asked;
+        return OverwriteAnswer::kYes;
+    });
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 3000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished) {
+            std::fprintf(stderr, "the copy window hangs on Cancel\n");
+            std::_Exit(1);
+        }
+    });
+    run.show();
+    run.PressMainButton();
+    // Without handling events the worker's question waits in this thread's queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.PressMainButton();  // Cancel
+    finished = true;
+    watchdog.join();
+    EXPECT_FALSE(run.isVisible());
+    EXPECT_EQ(asked, 0) << "a closing window asks nothing";
+    EXPECT_EQ(Text(dst + "/a.avi"), "old movie");
+    EXPECT_EQ(Text(src + "/a.avi"), "new movie");
+    EXPECT_EQ(Text(src + "/b.avi"), "bee");
+    EXPECT_FALSE(fs::exists(dst + "/b.avi"));
+    EXPECT_FALSE(run.Outcome().AllDone());
+    EXPECT_EQ(fx.Names(), "a.avi b.avi");
+}
+
+// The last text keeps "completed" only when every file was done; otherwise it counts what
+// happened, and the lines of files that did not leave stay.
+TEST_F(FileRunTest, TheEndTextTellsWhatWasNotDone) {
+    AddFile("kept.avi", "new kept");
+    AddFile("moved.avi", "moves");
+    AddFile("gone.avi", "soon gone");
+    WriteFile(dst + "/kept.avi", std::string("old kept"));
+    Show();
+    fx.Select({"kept.avi", "moved.avi", "gone.avi"});
+    fs::remove(src + "/gone.avi");
+    CFileRun run(TransferMode::kMove, fx.doc, dst, 0);
+    run.SetPrompt(&prompt);
+    run.SetOverwriteAsker([](QWidget*, const std::string&, const FileFacts&, const FileFacts&) { return OverwriteAnswer::kNo; });
+    run.show();
+    run.PressMainButton();
+    ASSERT_TRUE(WaitFinished(run));
+    EXPECT_EQ(run.MessageLabel()->text(),
+              QStringLiteral("파일 이동을 모두 마치지 못하였습니다.\n이동 1개, 건너뜀 1개, 실패 1개"));
+    EXPECT_EQ(Text(dst + "/kept.avi"), "old kept");
+    EXPECT_EQ(Text(src + "/kept.avi"), "new kept");
+    EXPECT_EQ(Text(dst + "/moved.avi"), "moves");
+    // The moved file's line goes; the skipped one and the one whose file was already gone stay.
+    EXPECT_EQ(fx.Names(), "kept.avi gone.avi");
+    EXPECT_EQ(run.MainButton()->text(), QStringLiteral("확 인(&O)"));
 }
 
 TEST(OverwriteQuestion, ButtonsGiveTheirAnswersAndTheWindowFitsTheName) {
