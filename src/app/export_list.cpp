@@ -54,12 +54,23 @@ std::string ExportFilePath(std::string_view folder, std::string_view boxName, in
     return JoinPath(folder, name);
 }
 
+namespace {
+
+bool IsFileNameChar(char c) { return static_cast<unsigned char>(c) >= 32 && std::strchr("\\/:*?\"<>|", c) == nullptr; }
+
+}  // namespace
+
 bool IsExportableName(std::string_view boxName) {
-    for (char c : boxName) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 32 || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
-    }
+    for (char c : boxName)
+        if (!IsFileNameChar(c)) return false;
     return true;
+}
+
+std::string ExportableName(std::string_view boxName) {
+    std::string name(boxName);
+    for (char& c : name)
+        if (!IsFileNameChar(c)) c = '_';
+    return name;
 }
 
 int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* prompt, std::string* pathOut) {
@@ -72,12 +83,10 @@ int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* p
     const std::string_view boxName(header->sName, strnlen(header->sName, sizeof header->sName));
     std::string path;
     FilePtr file;
-    // A name that cannot be a file name would fail on Windows and, with a separator, could name
-    // a file outside the folder elsewhere; it goes straight to the fallback name.
-    if (IsExportableName(boxName)) {
-        path = ExportFilePath(folder, boxName, box);
-        file.reset(std::fopen(path.c_str(), "wb"));
-    }
+    // Characters that cannot be in a file name (a separator would name a file outside the
+    // folder) are replaced; the fallback name serves a name the system still refuses.
+    path = ExportFilePath(folder, ExportableName(boxName), box);
+    file.reset(std::fopen(path.c_str(), "wb"));
     if (!file) {
         path = ExportFilePath(folder, kExportFallbackName, box);
         file.reset(std::fopen(path.c_str(), "wb"));
