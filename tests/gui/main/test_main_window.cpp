@@ -77,7 +77,10 @@ protected:
 
 TEST_F(MainWindowTest, FirstStartWithoutDataOrSettings) {
     auto window = Open();
-    EXPECT_EQ(window->geometry(), QRect(100, 100, 600, 400));
+    EXPECT_EQ(window->geometry(), QRect(100, 80, 1040, 640));
+    // The list's columns fit beside the pane: the name column keeps more than its least width.
+    EXPECT_GT(window->ListView()->columnWidth(listcol::kName), 150);
+    EXPECT_LE(window->frameGeometry().right(), 1280);
     EXPECT_FALSE(window->isMaximized());
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("토발룩스 미디어 인덱서"));
     EXPECT_EQ(window->Pane()->Model().iGetLineCount(), 0);
