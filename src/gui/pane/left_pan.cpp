@@ -164,6 +164,9 @@ void CLeftPan::DeleteBox() {
     if (next < 0) return;
     m_list->SelectLine(next);
     m_host.ShowBox(m_model.BoxOfLine(next));
+    // The question's window took the focus away; the keys belong to the box list again, so Del
+    // and F2 work on the box now selected.
+    m_list->setFocus(Qt::OtherFocusReason);
 }
 
 void CLeftPan::OnBoxSelected() {

@@ -162,6 +162,8 @@ TEST_F(MainWindowTest, OneClickOnABoxGivesTheBoxListTheKeys) {
     EXPECT_EQ(window->Pane()->Model().iGetLineCount(), 1);
     // After the delete the remaining box is selected and the list still has the keys.
     EXPECT_TRUE(boxList->hasFocus());
+    QTest::qWait(10);
+    EXPECT_TRUE(boxList->hasFocus());
     QTest::keyClick(boxList, Qt::Key_Delete);
     EXPECT_EQ(prompt.shown.back().title, "미디어 박스 삭제") << "the last box is refused, so Del reached the list";
 }
