@@ -122,8 +122,10 @@ TEST_F(MediaListViewTest, HomeAndEndGoToTheFirstAndLastLine) {
 
 TEST_F(MediaListViewTest, NoFocusFrameInsideTheSelectedLine) {
     view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.setFocus();
-    QTest::qWait(10);
+    ASSERT_TRUE(view.hasFocus()) << "the focused look is what is compared";
     const QRect cell = view.visualRect(view.model()->index(1, listcol::kType));
     // Line 1 selected as a whole; once with the focus on its cell, once on another line.
     view.selectRow(1);
