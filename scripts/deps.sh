@@ -1,6 +1,6 @@
 # Sourced by the other scripts: installs with apt-get only the Debian packages that are missing.
 # Packages the build and the tests need.
-TOVALUX_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qt6-base-dev fonts-nanum nlohmann-json3-dev zlib1g-dev libzip-dev libmspack-dev libsodium-dev libgtest-dev libgmock-dev xvfb xauth xdotool dpkg-dev"
+TOVALUX_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qt6-base-dev fonts-nanum qt6-translations-l10n nlohmann-json3-dev zlib1g-dev libzip-dev libmspack-dev libsodium-dev libgtest-dev libgmock-dev xvfb xauth xdotool dpkg-dev"
 
 ensure_packages() {
     local missing=()

@@ -70,12 +70,23 @@ std::string ExportFilePath(std::string_view folder, std::string_view boxName, in
     return JoinPath(folder, name);
 }
 
+namespace {
+
+bool IsFileNameChar(char c) { return static_cast<unsigned char>(c) >= 32 && std::strchr("\\/:*?\"<>|", c) == nullptr; }
+
+}  // namespace
+
 bool IsExportableName(std::string_view boxName) {
-    for (char c : boxName) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 32 || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
-    }
+    for (char c : boxName)
+        if (!IsFileNameChar(c)) return false;
     return true;
+}
+
+std::string ExportableName(std::string_view boxName) {
+    std::string name(boxName);
+    for (char& c : name)
+        if (!IsFileNameChar(c)) c = '_';
+    return name;
 }
 
 int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* prompt, std::string* pathOut) {
@@ -86,10 +97,10 @@ int ExportList(const CListDocument& doc, std::string_view folder, IUserPrompt* p
     if (!header) return 0;
 
     const std::string_view boxName(header->sName, strnlen(header->sName, sizeof header->sName));
-    // A name that cannot be a file name would fail on Windows and, with a separator, could name
-    // a file outside the folder elsewhere; it goes straight to the fallback name.
+    // Characters that cannot be in a file name (a separator would name a file outside the
+    // folder) are replaced; the fallback name serves a name the system still refuses.
     const std::string fallbackPath = ExportFilePath(folder, kExportFallbackName, box);
-    const std::string path = IsExportableName(boxName) ? ExportFilePath(folder, boxName, box) : fallbackPath;
+    const std::string path = ExportFilePath(folder, ExportableName(boxName), box);
     // The list is written under a temporary name and takes its name only when complete: a failed
     // export leaves an older export of that name as it was.
     TempFile temp;

@@ -25,8 +25,11 @@ std::string ExportLine(const MediaRow& row, int slot);
 std::string ExportFilePath(std::string_view folder, std::string_view boxName, int position);
 
 // True when the box name can stand in a file name on every platform the lists travel to (none
-// of \ / : * ? " < > | or control characters); other names use the fallback name.
+// of \ / : * ? " < > | or control characters).
 bool IsExportableName(std::string_view boxName);
+// The box name as a file name: each of those characters replaced by '_', so "영화/2024" gives
+// "영화_2024". The fallback name is used only when a file of that name cannot be opened.
+std::string ExportableName(std::string_view boxName);
 
 // Writes the list of the current box into `folder`. 1 when written (*pathOut gets the file's
 // path; the window then opens the folder); 0 when there is nothing to do (empty list, no folder,

@@ -65,16 +65,18 @@ std::string_view GetColumnTitle(int column, bool simple) {
 
 std::array<int, listcol::kCount> GetColumnWidths(bool simple, int listWidth) {
     std::array<int, listcol::kCount> widths{};
+    // The size column holds "1023 Bytes" and the time column a time with its seconds, whole, in
+    // the list's font; the name column takes the rest.
     if (simple) {
-        widths[listcol::kName] = std::max(listWidth - 215, 100);
+        widths[listcol::kName] = std::max(listWidth - 253, 100);
         widths[listcol::kType] = 42;
-        widths[listcol::kSize] = 54;
-        widths[listcol::kCreated] = 120;
+        widths[listcol::kSize] = 72;
+        widths[listcol::kCreated] = 140;
         return widths;
     }
-    constexpr int kFixed[] = {0, 42, 68, 60, 60, 68, 26, 38, 38, 60, 54, 68, 52};
+    constexpr int kFixed[] = {0, 42, 68, 60, 60, 68, 26, 38, 38, 60, 72, 68, 52};
     for (int c = 1; c <= listcol::kFrameRate; ++c) widths[static_cast<std::size_t>(c)] = kFixed[c];
-    widths[listcol::kName] = std::max(listWidth - 633, 100);
+    widths[listcol::kName] = std::max(listWidth - 651, 100);
     return widths;
 }
 

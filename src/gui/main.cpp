@@ -15,6 +15,7 @@
 #include "gui/main/main_window.h"
 #include "gui/main/startup.h"
 #include "gui/pane/left_pan.h"
+#include "gui/skin/qt_korean_texts.h"
 #include "gui/skin/ui_font.h"
 
 namespace {
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("tovalux");
     QApplication::setFont(UiFont(12));
+    // Qt's standard buttons and menus speak the window's language.
+    InstallQtKoreanTexts(app);
     if (fromDesktop) {
         const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/tovalux";
         if (!QDir().mkpath(home) || !QDir::setCurrent(home)) {

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/box_summary.h"
 #include "app/format_text.h"
 #include "diag/debug_log.h"
+#include "index/index_tally.h"
 #include "index/refresh_rule.h"
 #include "platform/paths.h"
 #include "platform/file_status.h"
@@ -90,6 +93,7 @@ void CIndexEngine::RunIndexing(IndexRunBlock& block, IndexProgressSink& progress
     m_ownerGone = false;
     m_knownKeys.clear();
     m_gathered.clear();
+    m_tally = IndexTally{};
     m_lastHandOver = std::chrono::steady_clock::now();
     OnOwner([&] {
         m_list.BeginRun();
@@ -105,7 +109,10 @@ void CIndexEngine::RunIndexing(IndexRunBlock& block, IndexProgressSink& progress
     }
     OnOwner([&] {
         m_list.EndRun();
-        ShowBoxSummary();
+        if (block.iMode == kIndexFolder || block.iMode == kIndexDrop)
+            m_status.ShowStatus(RunEndText());
+        else
+            ShowBoxSummary();
     });
     m_progress = nullptr;
     m_block = nullptr;
@@ -132,12 +139,19 @@ void CIndexEngine::IndexOneFile(const std::string& path) {
         if (!OnOwner([&] {
                 const int box = m_store.iGetCurSect();
                 wanted = m_store.pGetSect(box) && m_store.iFindRow(path, box) < 0;
-            }) ||
-            !wanted)
+            }))
             return;
+        if (!wanted) {
+            ++m_tally.alreadyInBox;
+            return;
+        }
     }
-    std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), -1);
-    if (!row) return;
+    RowRefusal why = RowRefusal::kNone;
+    std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), -1, &why);
+    if (!row) {
+        CountRefusal(why, path);
+        return;
+    }
     m_gathered.push_back(GatheredRow{path, std::move(row)});
     constexpr std::size_t kMostGathered = 1024;
     const auto window = m_owner->GatherWindow();
@@ -161,11 +175,20 @@ void CIndexEngine::HandOverRows() {
         std::vector<int> stored;
         for (GatheredRow& gathered : m_gathered) {
             // Looked at again: the owner may have changed the box while the file was probed.
-            if (m_store.iFindRow(gathered.path, box) >= 0) continue;
+            if (m_store.iFindRow(gathered.path, box) >= 0) {
+                ++m_tally.alreadyInBox;
+                continue;
+            }
             gathered.row->iAddedOrder = lines + static_cast<int>(stored.size());
             const int slot = m_store.iStoreRow(box, std::move(gathered.row), -1);
-            if (slot >= 0) stored.push_back(slot);
+            if (slot >= 0) {
+                stored.push_back(slot);
+            } else {
+                ++m_tally.boxFull;
+                DebugLog(kEngineLog, "Box Full : %s", gathered.path.c_str());
+            }
         }
+        m_tally.added += static_cast<int>(stored.size());
         m_list.AppendRows(box, stored);
     });
     m_gathered.clear();
@@ -179,14 +202,26 @@ void CIndexEngine::RunFolder(IndexRunBlock& block) {
     record.iPass = 0;
     auto callback = [this](FindFileRecord& r) { return OnFoundMediaFile(r); };
     const int count = WalkMediaFiles(block.sFolder, kMediaExtensions, 0, block.iRecurse, &block.iStop, callback, record);
+    if (count == kWalkNotFolder) {
+        DebugLog(kEngineLog, "Folder Unreadable : %s", block.sFolder.c_str());
+        ++m_tally.unreadable;
+    } else if (count == kWalkTooLong) {
+        DebugLog(kEngineLog, "Path Too Long : %s", block.sFolder.c_str());
+        ++m_tally.pathTooLong;
+    }
     if (count > 0 && !Ending(block)) {
         Status(kStatusAnalysing);
         StartStage(1, count, kCaptionIndexing);
+        // The indexing pass meets the same folders again and counts them afresh.
         record.nTotal = 0;
+        record.nUnreadableFolders = 0;
+        record.nTooLong = 0;
         record.iPass = 1;
         WalkMediaFiles(block.sFolder, kMediaExtensions, 0, block.iRecurse, &block.iStop, callback, record);
         HandOverRows();
     }
+    m_tally.unreadable += record.nUnreadableFolders;
+    m_tally.pathTooLong += record.nTooLong;
     m_progress->OnProgress(kProgressClose, 0, {});
 }
 
@@ -198,8 +233,17 @@ void CIndexEngine::RunDrop(IndexRunBlock& block) {
         const std::string& path = block.droppedPaths[static_cast<std::size_t>(i)];
         m_progress->OnProgress(kProgressPosition, i, {});
         // Dropped folders are not indexed; nor are pipes, devices and sockets, which no probe can read.
-        if (!IsRegularFile(path.c_str())) continue;
-        if (DroppedFileExtension(path).empty()) continue;
+        if (!IsRegularFile(path.c_str())) {
+            std::error_code ec;
+            CountRefusal(std::filesystem::exists(std::filesystem::path(path), ec) ? RowRefusal::kNotMedia
+                                                                                   : RowRefusal::kUnreadable,
+                         path);
+            continue;
+        }
+        if (DroppedFileExtension(path).empty()) {
+            CountRefusal(RowRefusal::kNotMedia, path);
+            continue;
+        }
         IndexOneFile(path);
     }
     HandOverRows();
@@ -284,6 +328,26 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
     if (unreachable > 0) DebugLog(kEngineLog, kLogKeptUnreachableFormat, unreachable);
     m_progress->OnProgress(kProgressClose, 0, {});
 }
+
+void CIndexEngine::CountRefusal(RowRefusal why, const std::string& path) {
+    switch (why) {
+        case RowRefusal::kTooLong:
+            ++m_tally.pathTooLong;
+            DebugLog(kEngineLog, "Path Too Long : %s", path.c_str());
+            break;
+        case RowRefusal::kUnreadable:
+            ++m_tally.unreadable;
+            DebugLog(kEngineLog, "Unreadable : %s", path.c_str());
+            break;
+        case RowRefusal::kNotMedia:
+            ++m_tally.notMedia;
+            DebugLog(kEngineLog, "Not Media : %s", path.c_str());
+            break;
+        case RowRefusal::kNone: break;
+    }
+}
+
+std::string CIndexEngine::RunEndText() const { return IndexTallyText(m_tally) + ". " + BoxSummaryText(); }
 
 std::string CIndexEngine::BoxSummaryText() const { return ::BoxSummaryText(m_store, m_list.iGetLineCount()); }
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "index/index_owner.h"
+#include "store/build_media_row.h"
 #include "store/media_row.h"
 #include "index/index_sinks.h"
+#include "index/index_tally.h"
 #include "index/walk.h"
 
 class CSectInfo;
@@ -60,6 +62,10 @@ public:
     // "N file(s), SIZE." for the current box, or the text asking for files. Owner thread only.
     std::string BoxSummaryText() const;
     void ShowBoxSummary();
+    // What the last folder or drop run did with the files it met (zero after a refresh).
+    const IndexTally& LastTally() const { return m_tally; }
+    // The status line at the end of a folder or drop run: the tally, then the box summary.
+    std::string RunEndText() const;
 
 private:
     void RunFolder(IndexRunBlock& block);
@@ -75,6 +81,8 @@ private:
     // Runs `work` on the owner's thread; false (and the run is ending) when the owner is gone.
     bool OnOwner(const std::function<void()>& work);
     void Status(const std::string& text);
+    // Counts a file that gave no row, and names it in the debug log.
+    void CountRefusal(RowRefusal why, const std::string& path);
     bool Ending(const IndexRunBlock& block) const;
 
     CSectInfo& m_store;
@@ -90,6 +98,7 @@ private:
         std::unique_ptr<MediaRow> row;
     };
     std::vector<GatheredRow> m_gathered;
+    IndexTally m_tally;  // counted on the worker and, while it waits, on the owner's thread
     std::chrono::steady_clock::time_point m_lastHandOver;
     const IndexRunBlock* m_block = nullptr;  // during a run
     bool m_ownerGone = false;                 // during a run

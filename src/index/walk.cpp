@@ -82,9 +82,14 @@ int Walk(const std::string& folder, const ExtensionList& list, int depth, int re
             if (!recurse || OnlyDots(name)) continue;
             if (folder.size() + 1 + name.size() > kMaxRowText) {
                 DebugLog(kWalkLog, "Path Too Long : %s%c%s", folder.c_str(), kPathSeparator, name.c_str());
+                ++record.nTooLong;
                 continue;
             }
-            Walk(folder + kPathSeparator + name, list, depth + 1, recurse, stop, callback, record);
+            const std::string sub = folder + kPathSeparator + name;
+            if (Walk(sub, list, depth + 1, recurse, stop, callback, record) == kWalkNotFolder) {
+                DebugLog(kWalkLog, "Folder Unreadable : %s", sub.c_str());
+                ++record.nUnreadableFolders;
+            }
             continue;
         }
         const bool match = Matches(list, name);
@@ -96,6 +101,7 @@ int Walk(const std::string& folder, const ExtensionList& list, int depth, int re
         if (!regular) continue;
         if (name.size() > kMaxRowText) {
             DebugLog(kWalkLog, "Path Too Long : %s%c%s", folder.c_str(), kPathSeparator, name.c_str());
+            ++record.nTooLong;
             continue;
         }
         record.sPath.clear();

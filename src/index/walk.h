@@ -28,6 +28,10 @@ struct FindFileRecord {
     std::string sPath;  // full path of the file being reported: folder, separator, name
     int nTotal = 0;     // files reported so far (the walk adds 1 after each callback that goes on)
     int iPass = 0;      // 0 counting pass, 1 indexing pass; read only by the callback
+    // What the walk had to pass by (each also named in the debug log): subfolders that could
+    // not be listed, and files or subfolders whose path is longer than a row holds.
+    int nUnreadableFolders = 0;
+    int nTooLong = 0;
 };
 
 // Returns non-zero to go on, 0 to stop the walk.
@@ -37,8 +41,8 @@ using WalkCallback = std::function<int(FindFileRecord& record)>;
 // not followed) and calls back for every regular file whose name ends in one of the
 // semicolon-separated `extensions` (ASCII letters without regard to case; no dot needed before
 // the ending). `extensions` null or starting with '*' matches every file. The walk ends at the
-// next entry once *stop is 1. A name or subfolder too long for a row is skipped with a debug-log
-// line. Returns record.nTotal, or a negative code above for the top folder.
+// next entry once *stop is 1. A name or subfolder too long for a row, and a subfolder that cannot
+// be listed, is skipped with a debug-log line and counted in the record. Returns record.nTotal, or a negative code above for the top folder.
 int WalkMediaFiles(std::string_view folder, const char* extensions, int depth, int recurse,
                    const std::atomic<int>* stop, const WalkCallback& callback, FindFileRecord& record);
 

@@ -1,5 +1,7 @@
 #include "picker/folder_tree.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/paths.h"
@@ -7,24 +9,58 @@
 CFolderTree::CFolderTree(PickerPlaces places, DriveLister drives)
     : places_(std::move(places)), drives_(std::move(drives)) {}
 
+namespace {
+
+// The folder's own name: the last part of its path.
+std::string LastPart(const std::string& path) {
+    const std::vector<std::string> parts = PathComponents(path);
+    return parts.empty() ? path : parts.back();
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), ec);
+}
+
+}  // namespace
+
 void CFolderTree::Fill() {
     nodes_.clear();
     roots_.clear();
-    const PickerRoot order[] = {PickerRoot::kDrives, PickerRoot::kDesktop, PickerRoot::kMyDocuments,
-                                PickerRoot::kInternetCache};
-    for (PickerRoot root : order) {
+    rootKinds_.clear();
+    const struct {
+        PickerRoot root;
+        const std::string* path;
+    } order[] = {
+        {PickerRoot::kDrives, nullptr},          {PickerRoot::kHome, &places_.sHome},
+        {PickerRoot::kDesktop, &places_.sDesktop}, {PickerRoot::kMyDocuments, &places_.sDocuments},
+        {PickerRoot::kVideos, &places_.sVideos},  {PickerRoot::kMusic, &places_.sMusic},
+        {PickerRoot::kPictures, &places_.sPictures}, {PickerRoot::kInternetCache, &places_.sInternetCache},
+    };
+    for (const auto& entry : order) {
         FolderNode n;
-        n.root = root;
-        n.sText = kPickerRootTexts[static_cast<int>(root)];
-        switch (root) {
-        case PickerRoot::kDesktop: n.sPath = places_.sDesktop; break;
-        case PickerRoot::kMyDocuments: n.sPath = places_.sDocuments; break;
-        case PickerRoot::kInternetCache: n.sPath = places_.sInternetCache; break;
-        default: break;
+        n.root = entry.root;
+        if (entry.path) {
+            // A folder the system names but that is not there is no root; nor is one the home
+            // root shows already.
+            if (!IsFolder(*entry.path)) continue;
+            if (entry.root != PickerRoot::kHome && !places_.sHome.empty() && SamePath(*entry.path, places_.sHome)) continue;
+            n.sPath = *entry.path;
+        }
+        switch (entry.root) {
+            case PickerRoot::kDrives:
+            case PickerRoot::kInternetCache: n.sText = kPickerRootTexts[static_cast<int>(entry.root)]; break;
+            case PickerRoot::kHome: n.sText = kHomeRootText; break;
+#if defined(_WIN32)
+            case PickerRoot::kDesktop:
+            case PickerRoot::kMyDocuments: n.sText = kPickerRootTexts[static_cast<int>(entry.root)]; break;
+#endif
+            default: n.sText = LastPart(n.sPath); break;
         }
         // The cache root shows no expand button; it is chosen as a whole.
-        n.bMarked = root != PickerRoot::kInternetCache;
+        n.bMarked = entry.root != PickerRoot::kInternetCache;
         roots_.push_back(Insert(std::move(n)));
+        rootKinds_.push_back(entry.root);
     }
 }
 
@@ -34,8 +70,9 @@ const FolderNode* CFolderTree::node(FolderNodeId id) const {
 }
 
 FolderNodeId CFolderTree::rootNode(PickerRoot root) const {
-    const auto i = static_cast<std::size_t>(root);
-    return i < roots_.size() ? roots_[i] : kNoFolderNode;
+    for (std::size_t i = 0; i < rootKinds_.size(); ++i)
+        if (rootKinds_[i] == root) return roots_[i];
+    return kNoFolderNode;
 }
 
 FolderNodeId CFolderTree::Insert(FolderNode n) {
@@ -148,8 +185,15 @@ FolderNodeId CFolderTree::SelectPath(const std::string& path) {
 
 FolderNodeId CFolderTree::ReopenLastDirectory(const std::string& lastDirectory) {
     if (lastDirectory.empty()) return kNoFolderNode;
-    if (PathIsWithin(lastDirectory, places_.sDesktop) || PathIsWithin(lastDirectory, places_.sInternetCache) ||
-        PathIsWithin(lastDirectory, places_.sDocuments)) {
+#if defined(_WIN32)
+    const bool drivesInstead = PathIsWithin(lastDirectory, places_.sDesktop) ||
+                               PathIsWithin(lastDirectory, places_.sInternetCache) ||
+                               PathIsWithin(lastDirectory, places_.sDocuments);
+#else
+    // The desktop and documents are folders of the home file system here, found through it.
+    const bool drivesInstead = PathIsWithin(lastDirectory, places_.sInternetCache);
+#endif
+    if (drivesInstead) {
         const FolderNodeId drives = rootNode(PickerRoot::kDrives);
         Expand(drives);
         return drives;
@@ -160,7 +204,7 @@ FolderNodeId CFolderTree::ReopenLastDirectory(const std::string& lastDirectory) 
 PickerChoice CFolderTree::ChoiceOnOk(FolderNodeId selected, int checkBox) const {
     PickerChoice choice;
     const FolderNode* n = node(selected);
-    if (!n || n->sPath.empty()) return choice;
+    if (!n || n->sPath.empty() || !IsFolder(n->sPath)) return choice;
     choice.sFolder = n->sPath;
     choice.iIncludeSub = n->root == PickerRoot::kInternetCache ? 1 : checkBox;
     return choice;

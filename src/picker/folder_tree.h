@@ -10,10 +10,15 @@
 
 #include "picker/picker_places.h"
 
-enum class PickerRoot { kDrives = 0, kDesktop = 1, kMyDocuments = 2, kInternetCache = 3 };
+// The roots, in their order in the tree. "Drives" is always there; each other root only when
+// its folder exists (Windows: desktop, documents, Internet cache; Linux: home and the XDG user
+// folders).
+enum class PickerRoot { kDrives = 0, kDesktop = 1, kMyDocuments = 2, kInternetCache = 3, kHome, kVideos, kMusic, kPictures };
 
-// The roots' texts, in their order in the tree.
+// The Windows roots' texts, indexed by the first four PickerRoot values.
 inline constexpr const char* kPickerRootTexts[4] = {"Drives", "Desktop", "My Documents", "Internet Explorer Cache"};
+// The home folder's root on Linux; the XDG folders show their own names (바탕 화면, 문서, ...).
+inline constexpr const char* kHomeRootText = "홈";
 
 using FolderNodeId = int;  // 0: no node
 inline constexpr FolderNodeId kNoFolderNode = 0;
@@ -44,13 +49,14 @@ public:
     // The drive list is read each time "Drives" is expanded.
     explicit CFolderTree(PickerPlaces places, DriveLister drives = ListDrives);
 
-    // Removes every node and inserts the four roots.
+    // Removes every node and inserts the roots whose folders exist.
     void Fill();
 
     const std::vector<FolderNodeId>& roots() const { return roots_; }
     const PickerPlaces& places() const { return places_; }
     // The node, or nullptr for an id that is gone.
     const FolderNode* node(FolderNodeId id) const;
+    // The root of that kind, or kNoFolderNode when the tree does not show it.
     FolderNodeId rootNode(PickerRoot root) const;
 
     // Replaces the node's children with its drives or subfolders, each folder with a placeholder
@@ -69,10 +75,11 @@ public:
     FolderNodeId SelectPath(const std::string& path);
 
     // The picker's opening: nothing for an empty folder; "Drives" expanded and returned for a
-    // folder in the desktop, documents or cache folder; otherwise SelectPath.
+    // folder in the Internet cache (and, on Windows, the desktop or documents folder); otherwise
+    // SelectPath.
     FolderNodeId ReopenLastDirectory(const std::string& lastDirectory);
 
-    // OK on `selected` with the check box at `checkBox`.
+    // OK on `selected` with the check box at `checkBox`. A folder that is gone by now gives none.
     PickerChoice ChoiceOnOk(FolderNodeId selected, int checkBox) const;
 
 private:
@@ -84,5 +91,6 @@ private:
     DriveLister drives_;
     std::unordered_map<FolderNodeId, FolderNode> nodes_;
     std::vector<FolderNodeId> roots_;
+    std::vector<PickerRoot> rootKinds_;  // beside roots_
     FolderNodeId nextId_ = 1;
 };

@@ -3,14 +3,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The special folders: on Windows the shell's; elsewhere the XDG desktop and documents folders
-// and the user's cache folder in place of the Internet cache.
+// The special folders behind the picker's roots. On Windows the shell's desktop, documents and
+// Internet cache. Elsewhere the home folder and the XDG user folders (desktop, documents, videos,
+// music, pictures), with no Internet cache. An empty path is no root.
 struct PickerPlaces {
     std::string sDesktop;
     std::string sDocuments;
     std::string sInternetCache;
+    std::string sHome;
+    std::string sVideos;
+    std::string sMusic;
+    std::string sPictures;
 };
 
 PickerPlaces ReadPickerPlaces();
@@ -20,10 +26,19 @@ struct DriveEntry {
     std::string sDisplayName;  // the volume's label with its path, or the path alone
 };
 
-// The file system roots, then every other mounted volume that is a folder, each once, in the
-// order the system gives them.
+// The file system roots, then every other mounted volume a person uses, each once. On Linux the
+// root file system comes first, then the volumes under /home, /media, /mnt and /run/media sorted
+// by path; the system's own mounts (/proc, /sys, /dev, cgroups, /run and the like) are no drives.
 std::vector<DriveEntry> ListDrives();
 
-// The names of the folders in `folder`, hidden ones included, never "." or "..", in the order the
-// system lists them. A folder that cannot be listed has none.
+// Whether a mount point (with its file system type) is a volume a person picks folders on: the
+// root, or a mount under /home, /media, /mnt or /run/media that is not a pseudo file system.
+bool IsUserVolume(std::string_view mountPoint, std::string_view fileSystemType);
+
+// The names of the folders in `folder`, hidden ones included, never "." or "..", sorted by name
+// as a person reads them (the locale's order, letters without regard to case, numbers by value).
+// A folder that cannot be listed has none.
 std::vector<std::string> ListSubfolders(const std::string& folder);
+
+// Sorts folder names as ListSubfolders gives them.
+void SortFolderNames(std::vector<std::string>& names);

@@ -58,7 +58,8 @@ struct WindowRect {
     bool operator==(const WindowRect&) const = default;
 };
 
-inline constexpr WindowRect kDefaultWindowRect{100, 100, 600, 400};
+// Wide enough for every column of the list beside the box pane on a 1280-pixel screen.
+inline constexpr WindowRect kDefaultWindowRect{100, 80, 1040, 640};
 
 // Reads the values at start. When "Last Open Directory" cannot be read (first start) the key is
 // created and nothing else is read; otherwise each number that reads replaces its field. Fields

@@ -275,7 +275,13 @@ int WriteStored(const SettingsRoot& root, std::string_view subkey, std::string_v
     Store store = Open(root);
     if (!store.usable) return -2;
     if (!StorableName(name)) return -1;
-    store.qs->setValue(ValuePath(GroupPath(subkey), name), EncodeVariant(v, store.native));
+    const QString group = GroupPath(subkey);
+    store.qs->setValue(ValuePath(group, name), EncodeVariant(v, store.native));
+    // A key with a value of its own needs its empty marker no more: the file keeps no
+    // "@Invalid()" line once anything real is in the key.
+    const QString marker = ValuePath(group, "");
+    if (!name.empty() && !store.native && store.qs->contains(marker) && !store.qs->value(marker).isValid())
+        store.qs->remove(marker);
     return Commit(store) ? 1 : -2;
 }
 

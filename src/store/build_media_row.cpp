@@ -24,16 +24,6 @@ void FillFileTimes(const char* path, MediaRow& row) {
     row.tCreated = TimeField(created);
 }
 
-}  // namespace
-
-void CopyIntoField(char* field, std::size_t fieldSize, const char* text) {
-    std::memset(field, 0, fieldSize);
-    if (!text || fieldSize == 0) return;
-    std::memcpy(field, text, strnlen(text, fieldSize - 1));
-}
-
-namespace {
-
 // The full path of directory/fileName, with the folder as a row keeps it (no trailing
 // separator). False when the name or the folder would not fit its field: a row that cut either
 // would name another file, so such files are not indexed.
@@ -56,11 +46,16 @@ bool RowPathParts(const char* fileName, const char* directory, std::string* fold
 
 }  // namespace
 
-std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directory, int addedOrder) {
+std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directory, int addedOrder,
+                                       RowRefusal* why) {
+    RowRefusal unused;
+    if (!why) why = &unused;
+    *why = RowRefusal::kTooLong;
     std::string folder, path;
     if (!RowPathParts(fileName, directory, &folder, &path)) return nullptr;
 
     // Only regular files: a pipe would hold the caller in the open until a writer came.
+    *why = RowRefusal::kUnreadable;
     InputFile file(path.c_str(), OpenKind::kRegularOnly);
     if (!file) return nullptr;
     MediaProbeResult result;
@@ -68,8 +63,10 @@ std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directo
     const int code = getMediaInfo(file.get(), &result, path.c_str());
     if (code < 1) {
         DebugLog(nullptr, "Error:%s", path.c_str());
+        *why = RowRefusal::kNotMedia;
         return nullptr;
     }
+    *why = RowRefusal::kNone;
     DebugLog(nullptr, "sMediaType:%s", MediaTypeName(code));
     DebugLog(nullptr, "%s,%f,%lld,%lld", path.c_str(), result.dFrameRate, static_cast<long long>(result.llDataEnd),
              static_cast<long long>(result.llSize));

@@ -4,13 +4,18 @@
 
 #include <memory>
 
+#include "store/fixed_field.h"
 #include "store/sect_info.h"
+
+// Why MakeMediaRow gave no row.
+enum class RowRefusal { kNone, kTooLong, kUnreadable, kNotMedia };
 
 // Probes directory/fileName into a row value without touching any store, so a worker thread can
 // do the slow part while the store stays with its owner. addedOrder >= 0 goes to iAddedOrder.
 // Null for no name, a name or folder too long for its field, an unreadable file or a probe
-// failure.
-std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directory, int addedOrder);
+// failure; `why` (optional) tells which.
+std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directory, int addedOrder,
+                                       RowRefusal* why = nullptr);
 
 // Probes directory/fileName and stores its row in `box`. addedOrder >= 0 goes to iAddedOrder.
 // slot -1 asks for a new row (after a duplicate check); slot >= 0 rebuilds that slot's row.
@@ -19,6 +24,3 @@ std::unique_ptr<MediaRow> MakeMediaRow(const char* fileName, const char* directo
 // cut), a path the box already holds, an unreadable file or one that is not a regular file (a
 // folder, pipe, device or socket), a probe failure or a full box.
 int BuildMediaRow(CSectInfo& store, int box, const char* fileName, const char* directory, int addedOrder, int slot);
-
-// Copies text into a fixed field, cut if need be, always NUL-terminated inside the field.
-void CopyIntoField(char* field, std::size_t fieldSize, const char* text);

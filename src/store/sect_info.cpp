@@ -11,6 +11,7 @@
 
 #include "diag/debug_log.h"
 #include "platform/paths.h"
+#include "store/fixed_field.h"
 #include "store/folder_swap.h"
 
 namespace fs = std::filesystem;
@@ -162,9 +163,7 @@ void CSectInfo::SetSimpleMode(int box, int value) {
 void CSectInfo::SetSectName(const char* name, int box) {
     Sect* sect = GetSect(ResolveBox(box));
     if (!sect || !name || !*name) return;
-    std::memset(sect->header.sName, 0, sizeof sect->header.sName);
-    const std::size_t n = strnlen(name, kMaxNameChars);
-    std::memcpy(sect->header.sName, name, n);
+    CopyIntoField(sect->header.sName, kMaxNameChars + 1, name);
 }
 
 void CSectInfo::SetSectOrder(int box, int value) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "index/index_engine.h"
+#include "index/index_tally.h"
 #include "index/list_document_sink.h"
 #include "store/media_row.h"
 #include "tools/box_command.h"
@@ -17,7 +18,7 @@ namespace {
 int RunIndexMode(BoxContext& context, int box, IndexRunBlock& block) {
     Session& session = context.session();
     session.Show(box);
-    const int before = session.document().iGetLineCount();
+    const int before = session.document().iGetLineCount();  // a refresh tells how many it dropped
     TerminalProgress progress(TerminalProgress::StderrIsTerminal());
     CListDocumentSink list(session.document());
     CIndexEngine engine(session.store(), list, progress);
@@ -33,7 +34,7 @@ int RunIndexMode(BoxContext& context, int box, IndexRunBlock& block) {
     if (block.iMode == kIndexRefresh)
         std::printf("%d file(s) dropped; %s\n", before - after, engine.BoxSummaryText().c_str());
     else
-        std::printf("%d file(s) added; %s\n", after - before, engine.BoxSummaryText().c_str());
+        std::printf("%s; %s\n", IndexTallyToolText(engine.LastTally()).c_str(), engine.BoxSummaryText().c_str());
     if (cancelled) return Fail("cancelled", kExitCancelled).code;
     return 0;
 }

@@ -112,7 +112,7 @@ TEST_F(ExportTest, FollowsTheListOrderAndSkipsLinesWithoutRows) {
     EXPECT_EQ(lines[2].substr(0, 6), "a.avi\t");
 }
 
-TEST_F(ExportTest, NamesThatCannotBeFileNamesUseTheFallback) {
+TEST_F(ExportTest, CharactersThatCannotBeInFileNamesAreReplaced) {
     struct Case {
         const char* boxName;
         bool exportable;
@@ -121,14 +121,31 @@ TEST_F(ExportTest, NamesThatCannotBeFileNamesUseTheFallback) {
                           {"My Box", true}, {"\xEC\x98\x81\xED\x99\x94", true}};
     for (const Case& c : cases) EXPECT_EQ(IsExportableName(c.boxName), c.exportable) << c.boxName;
 
+    EXPECT_EQ(ExportableName("영화/2024\\겨울"), "영화_2024_겨울");
+    EXPECT_EQ(ExportableName("a?b"), "a_b");
+
     NameBoxAtPosition3("a?b");
     Add({.name = "a.avi"});
     doc.ShowBox(box);
     TempDir dir;
     std::string path;
     ASSERT_EQ(ExportList(doc, dir.str(), nullptr, &path), 1);
-    EXPECT_EQ(path, dir.file("_토발룩스_003.xls"));
+    EXPECT_EQ(path, dir.file("a_b003.xls"));
     EXPECT_EQ(SplitCrlf(ReadText(path)).size(), 2u);
+    NameBoxAtPosition3("../up");
+    ASSERT_EQ(ExportList(doc, dir.str(), nullptr, &path), 1);
+    EXPECT_EQ(path, dir.file(".._up003.xls")) << "never a file outside the folder";
+}
+
+TEST_F(ExportTest, ANameTheSystemRefusesUsesTheFallback) {
+    // 255 bytes of name and the position with ".xls" are longer than a file name may be.
+    NameBoxAtPosition3(std::string(255, 'n').c_str());
+    Add({.name = "a.avi"});
+    doc.ShowBox(box);
+    TempDir dir;
+    std::string path;
+    ASSERT_EQ(ExportList(doc, dir.str(), nullptr, &path), 1);
+    EXPECT_EQ(path, dir.file("_토발룩스_003.xls"));
 }
 
 TEST_F(ExportTest, AFolderThatCannotBeWrittenIsReported) {

@@ -136,7 +136,7 @@ TEST(ShortenPath, FirstFolderStandsForTheDrive) {
 
 TEST(ColumnModes, WidthsTitlesAndLocks) {
     const auto normal = GetColumnWidths(false, 1000);
-    EXPECT_EQ(normal[listcol::kName], 367);
+    EXPECT_EQ(normal[listcol::kName], 349);
     EXPECT_EQ(normal[listcol::kType], 42);
     EXPECT_EQ(normal[listcol::kChannels], 26);
     EXPECT_EQ(normal[listcol::kFrameRate], 52);
@@ -145,9 +145,9 @@ TEST(ColumnModes, WidthsTitlesAndLocks) {
     EXPECT_EQ(GetColumnWidths(false, 500)[listcol::kName], 100);  // at least 100
 
     const auto simple = GetColumnWidths(true, 1000);
-    EXPECT_EQ(simple[listcol::kName], 785);
-    EXPECT_EQ(simple[listcol::kSize], 54);
-    EXPECT_EQ(simple[listcol::kCreated], 120);
+    EXPECT_EQ(simple[listcol::kName], 747);
+    EXPECT_EQ(simple[listcol::kSize], 72);
+    EXPECT_EQ(simple[listcol::kCreated], 140);
     EXPECT_EQ(simple[listcol::kAudioCodec], 0);
     EXPECT_EQ(simple[listcol::kSelectedKey], 0);
     EXPECT_EQ(GetColumnWidths(true, 100)[listcol::kName], 100);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "app/list_document.h"
 #include "index/index_engine.h"
 #include "index/index_runner.h"
+#include "index/index_tally.h"
 #include "index/list_document_sink.h"
 #include "index/progress_state.h"
 #include "platform/paths.h"
@@ -137,7 +139,7 @@ TEST_F(IndexingTest, FolderRunCountsThenIndexesWithItsNoticesAndTexts) {
     EXPECT_EQ(recorder.notices(), expected);
 
     EXPECT_EQ(recorder.status(), (std::vector<std::string>{"미디어 파일을 검색중입니다.", "10개의 미디어 파일을 찾았습니다.",
-                                                           "미디어 파일을 분석중입니다.", "12 file(s), 23KB."}));
+                                                           "미디어 파일을 분석중입니다.", "12개 추가. 12 file(s), 23KB."}));
 }
 
 TEST_F(IndexingTest, SecondRunOverTheSameFolderAddsNothingButWalksBothPasses) {
@@ -183,7 +185,7 @@ TEST_F(IndexingTest, CancelWhileCountingEndsWithoutAnIndexingPass) {
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.back(), (Notice{kProgressClose, 0, ""}));
     for (const Notice& n : notices) EXPECT_NE(n.text, kCaptionIndexing);
-    EXPECT_EQ(recorder.status().back(), "미디어 파일을 추가하십시오.");
+    EXPECT_EQ(recorder.status().back(), "0개 추가. 미디어 파일을 추가하십시오.");
 }
 
 TEST_F(IndexingTest, CancelWhileIndexingKeepsTheRowsAlreadyAdded) {
@@ -205,7 +207,7 @@ TEST_F(IndexingTest, WithoutACurrentBoxFilesAreWalkedButNothingIsAdded) {
     store.SetCurSect(-1);
     RunFolder(dir.str());
     EXPECT_EQ(store.iGetSlotCount(box), 0);
-    EXPECT_EQ(recorder.status().back(), "미디어 파일을 추가하십시오.");
+    EXPECT_EQ(recorder.status().back(), "0개 추가. 미디어 파일을 추가하십시오.");
 }
 
 TEST_F(IndexingTest, FolderThatCannotBeWalkedClosesWithoutIndexing) {
@@ -232,7 +234,86 @@ TEST_F(IndexingTest, DropIndexesMediaFilesOnlyAndNeverFolders) {
         {kProgressPosition, 2, ""}, {kProgressPosition, 3, ""}, {kProgressClose, 0, ""},
     };
     EXPECT_EQ(recorder.notices(), expected);
-    EXPECT_EQ(recorder.status(), (std::vector<std::string>{"미디어 파일을 분석중입니다.", "1 file(s), 2KB."}));
+    EXPECT_EQ(recorder.status(), (std::vector<std::string>{"미디어 파일을 분석중입니다.",
+                                                           "1개 추가, 미디어 아님 2개, 읽을 수 없음 1개. 1 file(s), 2KB."}));
+    EXPECT_EQ(engine.LastTally().added, 1);
+}
+
+TEST_F(IndexingTest, FolderRunTellsWhatItLeftOutAndWhy) {
+    Ts("good.ts");
+    Ts("old.ts");
+    WriteFile(dir.file("bad.mkv"), ByteBuilder().fill(300, 'z').bytes());
+    for (int i = 0; i < 3; ++i) WriteFile(dir.file("empty" + std::to_string(i) + ".mp3"), "");
+    // A folder whose path is longer than a row's folder field, with a media file inside.
+    const std::string deep = dir.file(std::string(200, 'a') + "/" + std::string(100, 'b'));
+    fs::create_directories(deep);
+    WriteFile(deep + "/far.ts", ByteBuilder().fill(188, 0x47).bytes());
+    IndexRunBlock first;
+    first.iMode = kIndexDrop;
+    first.droppedPaths = {dir.file("old.ts")};
+    Run(first);
+    recorder.Clear();
+
+    RunFolder(dir.str());
+    const IndexTally& tally = engine.LastTally();
+    EXPECT_EQ(tally.added, 1);
+    EXPECT_EQ(tally.alreadyInBox, 1);
+    EXPECT_EQ(tally.notMedia, 4) << "the unrecognised mkv and the three empty mp3 files";
+    EXPECT_EQ(tally.pathTooLong, 1);
+    EXPECT_EQ(tally.unreadable, 0);
+    EXPECT_EQ(tally.boxFull, 0);
+    EXPECT_EQ(recorder.status().back(),
+              "1개 추가, 이미 있음 1개, 미디어 아님 4개, 경로가 너무 김 1개. 2 file(s), 4KB.");
+}
+
+TEST_F(IndexingTest, AnUnreadableFolderIsCounted) {
+    Ts("top.ts");
+    Ts("locked/in.ts");
+    fs::permissions(dir.file("locked"), fs::perms::none);
+    std::error_code ec;
+    const bool listable = fs::directory_iterator(dir.file("locked"), ec) != fs::directory_iterator() && !ec;
+    if (listable) {
+        fs::permissions(dir.file("locked"), fs::perms::owner_all);
+        GTEST_SKIP() << "this account reads folders without permission (root)";
+    }
+    RunFolder(dir.str());
+    fs::permissions(dir.file("locked"), fs::perms::owner_all);
+    EXPECT_EQ(engine.LastTally().added, 1);
+    EXPECT_EQ(engine.LastTally().unreadable, 1);
+    EXPECT_NE(recorder.status().back().find("읽을 수 없음 1개"), std::string::npos) << recorder.status().back();
+}
+
+TEST_F(IndexingTest, AFullBoxLeavesTheRestOutAndSaysSo) {
+    // Fill all but two slots directly; indexing five files then adds two and leaves three out.
+    for (int slot = 0; slot < CSectInfo::kMaxSlots - 2; ++slot) {
+        auto row = std::make_unique<MediaRow>();
+        std::snprintf(row->sFileName, sizeof row->sFileName, "r%d.ts", slot);
+        std::snprintf(row->sDirectory, sizeof row->sDirectory, "/elsewhere");
+        row->llFileSize = 1;
+        ASSERT_GE(store.iStoreRow(box, std::move(row), -1), 0);
+    }
+    for (int i = 0; i < 5; ++i) Ts("f" + std::to_string(i) + ".ts");
+    RunFolder(dir.str());
+    EXPECT_EQ(engine.LastTally().added, 2);
+    EXPECT_EQ(engine.LastTally().boxFull, 3);
+    const std::string status = recorder.status().back();
+    EXPECT_EQ(status.rfind("2개 추가, 박스가 가득 차서 빠짐 3개 (나머지는 새 미디어 박스에 추가하십시오). ", 0), 0u) << status;
+}
+
+TEST(IndexTally, ToolAndWindowNameTheSameCounts) {
+    IndexTally tally;
+    tally.added = 73;
+    EXPECT_EQ(IndexTallyText(tally), "73개 추가");
+    EXPECT_EQ(IndexTallyToolText(tally), "73 file(s) added");
+    tally.notMedia = 7;
+    tally.unreadable = 1;
+    tally.boxFull = 1465;
+    EXPECT_EQ(IndexTallyText(tally),
+              "73개 추가, 미디어 아님 7개, 읽을 수 없음 1개, 박스가 가득 차서 빠짐 1,465개 (나머지는 새 미디어 박스에 추가하십시오)");
+    EXPECT_EQ(IndexTallyToolText(tally),
+              "73 file(s) added, 7 not recognised as media, 1 unreadable, 1,465 left out because the box is full "
+              "(add the rest to a new box)");
+    EXPECT_EQ(tally.LeftOut(), 1473);
 }
 
 TEST_F(IndexingTest, DropStopsAtTheStopFlag) {
@@ -695,7 +776,7 @@ TEST_F(IndexingTest, OwnerReadsTheDocumentWhileARunAddsLines) {
     EXPECT_EQ(document.iGetLineCount(), 40);
     EXPECT_GT(paints, 1);
     EXPECT_GT(cells, 0u);
-    EXPECT_EQ(recorder.status().back(), engine.BoxSummaryText());
+    EXPECT_EQ(recorder.status().back(), "40개 추가. " + engine.BoxSummaryText());
 }
 
 // An owner that takes rows in groups gets every file all the same, in the order of the walk, and

@@ -66,8 +66,14 @@ TEST_F(FolderTreeTest, FillInsertsTheFourRoots) {
         std::string path;
         bool marked;
     } expected[] = {{PickerRoot::kDrives, "Drives", "", true},
+#if defined(_WIN32)
                     {PickerRoot::kDesktop, "Desktop", places.sDesktop, true},
                     {PickerRoot::kMyDocuments, "My Documents", places.sDocuments, true},
+#else
+                    // The user folders show their own (XDG) names.
+                    {PickerRoot::kDesktop, "desk", places.sDesktop, true},
+                    {PickerRoot::kMyDocuments, "docs", places.sDocuments, true},
+#endif
                     {PickerRoot::kInternetCache, "Internet Explorer Cache", places.sInternetCache, false}};
     for (std::size_t i = 0; i < 4; ++i) {
         const FolderNode* n = tree.node(tree.roots()[i]);
@@ -133,11 +139,70 @@ TEST_F(FolderTreeTest, CollapseAndExpandAgainListsAfresh) {
 }
 
 TEST_F(FolderTreeTest, FolderThatCannotBeListedGetsNoChildren) {
-    places.sDesktop = dir.file("missing");
     CFolderTree tree = MakeTree();
+    // Gone after the tree was filled.
+    fs::remove_all(dir.path() / "desk");
     EXPECT_TRUE(tree.Expand(tree.rootNode(PickerRoot::kDesktop)));
     EXPECT_TRUE(tree.node(tree.rootNode(PickerRoot::kDesktop))->children.empty());
     EXPECT_FALSE(tree.Expand(kNoFolderNode));
+}
+
+TEST_F(FolderTreeTest, RootsAreHomeAndTheUserFoldersThatExistInTheirOrder) {
+    for (const char* d : {"home", "home/Videos", "home/Music", "home/Pictures"}) fs::create_directories(dir.path() / d);
+    places.sHome = dir.file("home");
+    places.sDesktop = dir.file("home");  // an unset desktop folder is the home folder: shown once
+    places.sDocuments = dir.file("home/Documents");  // named but not there: no root
+    places.sVideos = dir.file("home/Videos");
+    places.sMusic = dir.file("home/Music");
+    places.sPictures = dir.file("home/Pictures");
+    places.sInternetCache.clear();
+    CFolderTree tree = MakeTree();
+    std::vector<std::string> texts;
+    for (FolderNodeId root : tree.roots()) texts.push_back(tree.node(root)->sText);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Drives", kHomeRootText, "Videos", "Music", "Pictures"}));
+    EXPECT_EQ(tree.rootNode(PickerRoot::kMyDocuments), kNoFolderNode);
+    EXPECT_EQ(tree.rootNode(PickerRoot::kDesktop), kNoFolderNode);
+    // OK on a root folder chooses it.
+    const PickerChoice choice = tree.ChoiceOnOk(tree.rootNode(PickerRoot::kMusic), 1);
+    EXPECT_EQ(choice.sFolder, dir.file("home/Music"));
+    EXPECT_EQ(choice.iIncludeSub, 1);
+    // A folder removed since it was listed is no choice.
+    fs::remove(dir.path() / "home/Music");
+    EXPECT_EQ(tree.ChoiceOnOk(tree.rootNode(PickerRoot::kMusic), 1).sFolder, "");
+}
+
+TEST(PickerPlacesTest, SubfoldersAreSortedAsAPersonReadsThem) {
+    std::vector<std::string> names = {"b", "Movies", "2024", "a", "music", "10", "9", "Zoo", "영화", "가요"};
+    SortFolderNames(names);
+    // Letters without regard to case, numbers by value, the locale's order for the rest.
+    const auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    EXPECT_LT(at("a"), at("b"));
+    EXPECT_LT(at("b"), at("Movies"));
+    EXPECT_LT(at("Movies"), at("music"));
+    EXPECT_LT(at("music"), at("Zoo"));
+    EXPECT_LT(at("9"), at("10"));
+    EXPECT_LT(at("10"), at("2024"));
+    EXPECT_LT(at("가요"), at("영화"));
+    EXPECT_EQ(names.size(), 10u);
+}
+
+TEST(PickerPlacesTest, OnlyVolumesAPersonUsesAreDrives) {
+    const struct {
+        const char* mount;
+        const char* type;
+        bool drive;
+    } cases[] = {
+        {"/", "overlay", true},           {"/", "ext4", true},
+        {"/home", "ext4", true},          {"/media/kim/USB", "vfat", true},
+        {"/mnt/nas", "nfs4", true},       {"/run/media/kim/disk", "exfat", true},
+        {"/proc", "proc", false},         {"/sys", "sysfs", false},
+        {"/dev", "devtmpfs", false},      {"/dev/shm", "tmpfs", false},
+        {"/sys/fs/cgroup", "cgroup2", false}, {"/run", "tmpfs", false},
+        {"/run/user/1000", "tmpfs", false}, {"/boot/efi", "vfat", false},
+        {"/mnt/ram", "tmpfs", false},     {"/mediax", "ext4", false},
+        {"/etc/hosts", "ext4", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsUserVolume(c.mount, c.type), c.drive) << c.mount << " " << c.type;
 }
 
 TEST_F(FolderTreeTest, SelectPathGoesThroughTheLongestMountPoint) {
@@ -174,9 +239,14 @@ TEST_F(FolderTreeTest, ReopeningTheLastDirectory) {
         std::string last;
         bool drivesInstead;  // "Drives" expanded and chosen instead of the folder
     };
+#if defined(_WIN32)
+    const bool userFolders = true;
+#else
+    const bool userFolders = false;  // found through the drive that holds them
+#endif
     const Case cases[] = {
-        {dir.file("desk/on-desk"), true},  {dir.file("docs"), true},      {dir.file("cache/c1/c2"), true},
-        {dir.file("vol/Movies"), false},   {dir.file("desk"), true},
+        {dir.file("desk/on-desk"), userFolders}, {dir.file("docs"), userFolders}, {dir.file("cache/c1/c2"), true},
+        {dir.file("vol/Movies"), false},         {dir.file("desk"), userFolders},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);
@@ -265,15 +335,31 @@ TEST(PickerPlacesTest, SystemListsHoldTheRootAndFolders) {
 
 TEST(PickerPlacesTest, SpecialFoldersFollowTheXdgFolders) {
     TempDir dir;
-    const char* old = std::getenv("XDG_CACHE_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_CACHE_HOME", dir.file("mycache").c_str(), 1);
+#if defined(_WIN32)
     const PickerPlaces places = ReadPickerPlaces();
-    if (old) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_CACHE_HOME");
-    EXPECT_EQ(places.sInternetCache, dir.file("mycache"));
-    EXPECT_FALSE(places.sDesktop.empty());
-    EXPECT_FALSE(places.sDocuments.empty());
+    EXPECT_FALSE(places.sInternetCache.empty());
+#else
+    // The user-dirs file names the folders, in Korean on a Korean desktop.
+    fs::create_directories(dir.path() / "config");
+    WriteFile(dir.file("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"" + dir.file("바탕 화면") + "\"\n" +
+                                                     "XDG_DOCUMENTS_DIR=\"" + dir.file("문서") + "\"\n" +
+                                                     "XDG_VIDEOS_DIR=\"" + dir.file("동영상") + "\"\n" +
+                                                     "XDG_MUSIC_DIR=\"" + dir.file("음악") + "\"\n" +
+                                                     "XDG_PICTURES_DIR=\"" + dir.file("사진") + "\"\n");
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    const PickerPlaces places = ReadPickerPlaces();
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(places.sDesktop, dir.file("바탕 화면"));
+    EXPECT_EQ(places.sDocuments, dir.file("문서"));
+    EXPECT_EQ(places.sVideos, dir.file("동영상"));
+    EXPECT_EQ(places.sMusic, dir.file("음악"));
+    EXPECT_EQ(places.sPictures, dir.file("사진"));
+    EXPECT_FALSE(places.sHome.empty());
+    EXPECT_TRUE(places.sInternetCache.empty()) << "no browser cache among a Linux user's folders";
+#endif
 }
 
 }  // namespace

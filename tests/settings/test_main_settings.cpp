@@ -42,7 +42,7 @@ TEST_F(MainSettingsTest, FirstStartKeepsDefaultsAndCreatesTheKey) {
     EXPECT_EQ(LoadMainSettings(root, s), 0);
     ExpectAllDefaults(s);
     EXPECT_EQ(iRegKeyExists(root, kTovaluxSettingsKey), 1);
-    EXPECT_EQ(StartWindowRect(s), (WindowRect{100, 100, 600, 400}));
+    EXPECT_EQ(StartWindowRect(s), (WindowRect{100, 80, 1040, 640}));
 }
 
 TEST_F(MainSettingsTest, WithoutLastDirectoryNothingElseIsRead) {

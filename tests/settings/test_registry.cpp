@@ -62,6 +62,19 @@ TEST_F(RegistryTest, CreatedKeyExistsEmptyAcrossOpenings) {
     EXPECT_EQ(iRegReadDefaultText(again, kKey, text), kRegErrorNotFound);
 }
 
+TEST_F(RegistryTest, TheEmptyKeysMarkerGoesWithItsFirstValue) {
+    ASSERT_EQ(iRegCreateKey(root, kKey), 1);
+    ASSERT_EQ(iRegWriteNumber(root, kKey, "program_rebirth", 7), 1);
+    EXPECT_EQ(FileText().find("@Invalid()"), std::string::npos) << FileText();
+    EXPECT_EQ(iRegKeyExists(root, kKey), 1);
+    EXPECT_EQ(iRegCreateKey(root, kKey), -1);
+    uint32_t n = 0;
+    EXPECT_EQ(iRegReadNumber(root, kKey, "program_rebirth", n), 1);
+    EXPECT_EQ(n, 7u);
+    std::string text;
+    EXPECT_EQ(iRegReadDefaultText(root, kKey, text), kRegErrorNotFound) << "still no default value";
+}
+
 TEST_F(RegistryTest, ValuesKeepTheirTypes) {
     struct Case {
         const char* name;

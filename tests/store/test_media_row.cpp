@@ -285,4 +285,29 @@ TEST(CopyIntoField, TextIsCutInsideTheFieldAndTerminated) {
     }
 }
 
+TEST(CopyIntoField, TextIsCutOnAWholeCharacter) {
+    // A 16-byte field holds 15 bytes of text.
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"abcdefghijklmn\xED\x95\x9C", "abcdefghijklmn"},                       // 3-byte syllable at 14..16
+        {"abcdefghijkl\xED\x95\x9C", "abcdefghijkl\xED\x95\x9C"},                // ends exactly at 15
+        {"abcdefghijklm\xED\x95\x9C", "abcdefghijklm"},                         // 13..15: one byte over
+        {"abcdefghijk\xF0\x9F\x8E\xAC", "abcdefghijk\xF0\x9F\x8E\xAC"},      // 4-byte character fits
+        {"abcdefghijklm\xF0\x9F\x8E\xAC", "abcdefghijklm"},                    // 4-byte character does not
+        {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80", "\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80"},  // not UTF-8: cut where it stands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char field[16];
+        std::memset(field, '#', sizeof field);
+        CopyIntoField(field, sizeof field, c.text);
+        EXPECT_STREQ(field, c.stored);
+    }
+    EXPECT_EQ(WholeCharLength("\xEB\x8B\xA4\xEB\x8B\xA4", 4), 3u);
+    EXPECT_EQ(WholeCharLength("\xEB\x8B\xA4\xEB\x8B\xA4", 2), 0u);
+    EXPECT_EQ(WholeCharLength("abc", 10), 3u);
+}
+
 }  // namespace

@@ -127,6 +127,17 @@ TEST_F(SectInfoTest, SectNameIsCutTo255AndAnEmptyNameChangesNothing) {
     for (std::size_t i = 6; i < sizeof h->sName; ++i) ASSERT_EQ(h->sName[i], '\0') << i;
 }
 
+TEST_F(SectInfoTest, ALongKoreanNameIsCutOnAWholeSyllable) {
+    store.iAddSect();
+    std::string name;
+    for (int i = 0; i < 100; ++i) name += "다";  // 3 bytes each: 300 bytes
+    store.SetSectName(name.c_str());
+    // 85 syllables are 255 bytes exactly; one letter in front leaves room for only 84.
+    EXPECT_EQ(std::string(store.pGetCurSect()->sName), name.substr(0, 255));
+    store.SetSectName(("a" + name).c_str());
+    EXPECT_EQ(std::string(store.pGetCurSect()->sName), "a" + name.substr(0, 252));
+}
+
 TEST_F(SectInfoTest, StoredRowsFillSlotsWithoutGapsAndDeletedSlotsAreReused) {
     const int box = store.iAddSect();
     ASSERT_EQ(store.iStoreRow(box, MakeRow("a.avi", "/m", 10), -1), 0);

@@ -145,8 +145,8 @@ TEST_F(BoxTool, SecondIndexAddsNothingAndNoRecurseStaysInTheFolder) {
     Box({"new", "A"});
     Box({"new", "B"});
     EXPECT_EQ(Box({"index", "B", "media", "--no-recurse"}).out, "3 file(s) added; 3 file(s), 6KB.\n");
-    EXPECT_EQ(Box({"index", "B", "media/"}).out, "2 file(s) added; 5 file(s), 33KB.\n");
-    EXPECT_EQ(Box({"index", "B", work.file("media")}).out, "0 file(s) added; 5 file(s), 33KB.\n");
+    EXPECT_EQ(Box({"index", "B", "media/"}).out, "2 file(s) added, 3 already in the box; 5 file(s), 33KB.\n");
+    EXPECT_EQ(Box({"index", "B", work.file("media")}).out, "0 file(s) added, 5 already in the box; 5 file(s), 33KB.\n");
     EXPECT_EQ(Box({"list"}).out, "0\tA\t0\t\n1\tB\t5\t33KB\n");
 }
 
@@ -155,7 +155,7 @@ TEST_F(BoxTool, AddTakesMediaFilesOnlyAndRefreshDropsMissingOnes) {
     Box({"new", "A"});
     const RunResult added = Box({"add", "A", "media/f1.ts", "media/readme.txt", "media/sub", work.file("media/f2.ts")});
     ASSERT_EQ(added.status, 0) << added.err;
-    EXPECT_EQ(added.out, "2 file(s) added; 2 file(s), 4KB.\n");
+    EXPECT_EQ(added.out, "2 file(s) added, 2 not recognised as media; 2 file(s), 4KB.\n");
 
     fs::remove(media + "/f1.ts");
     WriteFile(media + "/f2.ts", ByteBuilder().fill(188 * 100, 0x47).bytes());

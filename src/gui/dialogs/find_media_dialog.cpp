@@ -2,10 +2,11 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QThread>
 
 #include "app/search_list.h"
-#include "gui/skin/edit_trans.h"
+#include "gui/skin/skin_colors.h"
 #include "gui/skin/static_trans.h"
 #include "gui/skin/ui_font.h"
 #include "gui/skin/wb_button.h"
@@ -38,9 +39,13 @@ CFindMedia::CFindMedia(CListDocument& document, std::function<void()> afterReset
     auto* label = new CStaticTrans(QStringLiteral("검색어"), this);
     label->SetTextColor(Qt::white);
     label->setGeometry(left, firstRow + 3, 40, 16);
-    m_words = new CEditTrans(this);
-    m_words->SetTextColor(Qt::white);
+    // The word field stands out from the body: a light field with the frame's blue edge, so the
+    // place to type is seen before anything is typed.
+    m_words = new QLineEdit(this);
+    m_words->setObjectName(QStringLiteral("SearchWords"));
     m_words->setFont(UiFont(12));
+    m_words->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: black; border: 1px solid %2; padding: 0 3px; }")
+                               .arg(skin::kRowLight.name(), skin::kFrameBlue.name()));
     m_words->setMaxLength(1023);
     m_search = new CWBButton(QStringLiteral("검 색(&S)"), this);
     const int searchX = right - kButtonWidth + 1;

@@ -9,7 +9,6 @@
 #include "gui/skin/flat_dialog.h"
 
 class CListDocument;
-class CEditTrans;
 class CWBButton;
 class QLineEdit;
 
@@ -18,7 +17,7 @@ class CFindMedia : public CFlatDLG {
 
 public:
     static constexpr int kWidth = 320;
-    static constexpr int kHeight = 96;
+    static constexpr int kHeight = 116;  // two rows of controls over the status strip
 
     // `afterReset` runs after the reset button cleared the selection (the window shows its box
     // summary then).
@@ -41,7 +40,7 @@ private:
 
     CListDocument& m_document;
     std::function<void()> m_afterReset;
-    CEditTrans* m_words = nullptr;
+    QLineEdit* m_words = nullptr;
     CWBButton* m_search = nullptr;
     CWBButton* m_reset = nullptr;
     CWBButton* m_ok = nullptr;

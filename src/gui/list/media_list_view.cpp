@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include "app/list_document.h"
@@ -21,13 +22,27 @@ namespace {
 
 constexpr int kLineHeight = 18;
 
+// Cells drawn as the style draws them, without the focus frame: a full-row selection shows the
+// line, a frame around one cell of it would only look like a cell of its own.
+class NoFocusFrameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
 }  // namespace
 
 CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
     : QTableView(parent), m_document(document), m_model(new CMediaListModel(document, this)) {
-    setHorizontalHeader(new CSkinHeaderCtrl(Qt::Horizontal, this));
+    m_header = new CSkinHeaderCtrl(Qt::Horizontal, this);
+    setHorizontalHeader(m_header);
     setVerticalScrollBar(new CSkinVerticleScrollbar(this));
     setModel(m_model);
+    setItemDelegate(new NoFocusFrameDelegate(this));
     setSortingEnabled(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -76,6 +91,10 @@ CMediaListView::CMediaListView(CListDocument& document, QWidget* parent)
     // takes them again.
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &CMediaListView::SyncSelectionFromDocument);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CMediaListView::SyncSelectionFromDocument);
+    // The sorted column's title carries the direction of its sort; any other reordering (a menu
+    // sort, another box) takes the mark away.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { m_header->ClearSortMark(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_header->ClearSortMark(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CMediaListView::SyncSelectionFromDocument);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit lineActivated(index.row());
@@ -153,7 +172,21 @@ void CMediaListView::currentChanged(const QModelIndex& current, const QModelInde
     SyncSelectionToDocument();
 }
 
-void CMediaListView::OnHeaderClicked(int column) { m_document.SortByHeader(column); }
+void CMediaListView::OnHeaderClicked(int column) {
+    const bool ascending = m_document.iGetSortDirection(column) == 0;
+    m_document.SortByHeader(column);
+    m_header->SetSortMark(column, ascending);
+}
+
+QModelIndex CMediaListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = m_model->rowCount();
+    if ((action == MoveHome || action == MoveEnd) && rows > 0) {
+        const QModelIndex current = currentIndex();
+        const int column = current.isValid() ? current.column() : 0;
+        return m_model->index(action == MoveHome ? 0 : rows - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
 
 void CMediaListView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);

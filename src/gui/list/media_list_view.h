@@ -9,6 +9,8 @@
 class CListDocument;
 class CMediaListModel;
 
+class CSkinHeaderCtrl;
+
 class CMediaListView : public QTableView {
     Q_OBJECT
 
@@ -38,6 +40,8 @@ signals:
     void filesDropped(const QStringList& paths);
 
 protected:
+    // Home and End go to the first and the last line, as in every list.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -54,5 +58,6 @@ private:
     CListDocument& m_document;
     CMediaListModel* m_model = nullptr;
     bool m_syncing = false;        // a selection copy is under way: no echo
+    CSkinHeaderCtrl* m_header = nullptr;  // the horizontal header, owned by the view
     bool m_syncQueued = false;     // a copy from the document waits for the event loop
 };

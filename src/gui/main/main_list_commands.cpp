@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "app/export_feedback.h"
 #include "app/export_list.h"
 #include "app/list_file_commands.h"
 #include "app/list_summary.h"
@@ -72,8 +73,9 @@ void CMainDLG::ExportCurrentList() {
         folder.empty())
         return;
     std::string path;
-    if (ExportList(m_document, folder, m_prompt, &path) == 1 && m_openUrl)
-        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    if (ExportList(m_document, folder, m_prompt, &path) != 1) return;
+    const bool shown = m_openUrl && m_openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    SetStatus(ExportDoneText(path, shown));
 }
 
 void CMainDLG::DeleteLines(int withFiles) {

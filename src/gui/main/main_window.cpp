@@ -146,11 +146,17 @@ void CMainDLG::ShowBoxSummary() { SetStatus(BoxSummaryText(m_document)); }
 bool CMainDLG::IsBusy() const { return m_iBusy != 0 || m_runner->IsBusy(); }
 
 void CMainDLG::SetBusyCursor(bool busy) {
+    // Disabling the window takes the keyboard focus away; it goes back where it was, so a click
+    // on a box leaves the box list ready for Del, F2 and the arrow keys.
+    if (busy && !m_focusBeforeBusy) m_focusBeforeBusy = QApplication::focusWidget();
     setEnabled(!busy);
-    if (busy)
+    if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    if (m_focusBeforeBusy && isAncestorOf(m_focusBeforeBusy)) m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeBusy = nullptr;
 }
 
 void CMainDLG::ShowBox(int box) {
@@ -207,8 +213,17 @@ bool CMainDLG::StartFolderIndexing(const std::string& folder, int recurse) {
     return started;
 }
 
+bool CMainDLG::EnsureBoxForAdding() {
+    if (m_obSectInfo.pGetSect(m_obSectInfo.iGetCurSect())) return true;
+    // Files need a box to go into: with none yet, one is made under a default name, as the
+    // new-box button would, and the files go there.
+    if (m_pane->AddBox(false) >= 0) return true;
+    SetStatus(kNeedBoxText);
+    return false;
+}
+
 bool CMainDLG::StartDropIndexing(const std::vector<std::string>& paths) {
-    if (IsBusy() || paths.empty()) return false;
+    if (IsBusy() || paths.empty() || !EnsureBoxForAdding()) return false;
     activateWindow();
     raise();
     bool started = false;
@@ -230,9 +245,11 @@ bool CMainDLG::StartRefresh() {
 void CMainDLG::AddFilesFromPicker() {
     if (IsBusy() || !m_picker) return;
     std::string folder;
-    int includeSub = 0;
+    int includeSub = m_includeSub;
     if (!m_picker(this, PickerMode::kIndex, m_settings.sLastOpenDirectory, &folder, &includeSub) || folder.empty())
         return;
+    m_includeSub = includeSub;
+    if (!EnsureBoxForAdding()) return;
     StartFolderIndexing(folder, includeSub);
 }
 

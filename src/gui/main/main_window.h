@@ -42,6 +42,9 @@ inline constexpr const char* kSaveFailedText =
 inline constexpr const char* kSaveFailedOnCloseText =
     "미디어 박스를 저장하지 못하였습니다.\n지금 종료하면 이번에 바뀐 내용은 저장되지 않습니다.\n그래도 종료하시겠습니까?";
 
+// When files are to be added and no box can be made for them.
+inline constexpr const char* kNeedBoxText = "파일을 추가할 미디어 박스가 필요합니다. 새 미디어 박스를 먼저 만드십시오.";
+
 // Shows the folder picker; true with a non-empty folder when the person confirmed one.
 using FolderPicker = std::function<bool(QWidget* parent, PickerMode mode, std::string& lastDirectory,
                                         std::string* folder, int* includeSub)>;
@@ -98,6 +101,9 @@ public:
     QMenu* BuildMenu(MenuPopup popup, QWidget* parent);
     // The folder picker, then a folder run into the current box.
     void AddFilesFromPicker();
+    // A box for files about to be added: the current one, or a new one when there is none.
+    // False (and said on the status line) when no box can be made.
+    bool EnsureBoxForAdding();
     // Writes the store; a failure is shown. The store's result.
     int SaveData();
 
@@ -170,4 +176,6 @@ private:
     QTimer* m_loadTimer = nullptr;
     int m_iBusy = 0;
     bool m_loaded = false;
+    QPointer<QWidget> m_focusBeforeBusy;  // while the busy cursor shows
+    int m_includeSub = 0;                 // the picker's check box as last left
 };

@@ -1,7 +1,6 @@
 #include "gui/main/startup.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <chrono>
 #include <ctime>
 
@@ -26,16 +25,16 @@ public:
 
 std::optional<DataFolderLock> TakeDataFolderOrHandOver(const std::string& dataFolder) {
     DataLockAttempt attempt = LockDataFolder(dataFolder, std::chrono::milliseconds(0));
-    const QString title = QString::fromUtf8(kMainTitle);
+    CMessagePrompt prompt(nullptr);
     switch (attempt.status) {
         case DataLockStatus::kHeld: return std::move(attempt.lock);
         case DataLockStatus::kInUse:
-            if (QMessageBox::question(nullptr, title, QString::fromUtf8(kDataInUseQuestion)) == QMessageBox::Yes)
+            if (AskQuestion(&prompt, kDataInUseQuestion, kMainTitle, PromptButtons::kYesNo) == PromptAnswer::kYes)
                 AskRunningProgramToRaise(InstanceChannelName(LockFileOf(dataFolder)));
             return std::nullopt;
         case DataLockStatus::kFailed: break;
     }
-    QMessageBox::warning(nullptr, title, QString::fromUtf8(kDataLockFailedText) + QString::fromLocal8Bit(attempt.error));
+    ShowWarning(&prompt, std::string(kDataLockFailedText) + attempt.error, kMainTitle);
     return std::nullopt;
 }
 

@@ -84,6 +84,7 @@ CLeftPan::CLeftPan(PaneHost& host, QWidget* parent)
     m_list->setObjectName(QStringLiteral("BoxList"));
     m_list->SetColor(CSelListCtrl::kSlotBack, skin::kPaneBlue);
     m_list->SetEditHandler([this](int line, const QString& text) { return RenameFromEditor(line, text); });
+    m_list->SetEditByteLimit(CSectInfo::kMaxNameChars);
     m_list->installEventFilter(this);
     connect(m_list, &CSelListCtrl::UserActivity, this, [this] { OnBoxSelected(); });
     connect(m_list, &CSelListCtrl::MenuRequested, this, &CLeftPan::OnListMenu);
@@ -121,7 +122,7 @@ QString CLeftPan::LineText(int line) const { return FromNarrow(m_model.LineName(
 
 // ---- operations ----
 
-int CLeftPan::AddBox() {
+int CLeftPan::AddBox(bool editName) {
     const int line = m_model.AddBox(TickCount());
     if (line < 0) return -1;
     m_list->insertItem(line, LineText(line));
@@ -129,7 +130,7 @@ int CLeftPan::AddBox() {
     m_host.ShowBox(m_model.BoxOfLine(line));
     m_list->SelectLine(line);
     m_list->setFocus(Qt::OtherFocusReason);
-    m_list->EditLine(line);
+    if (editName) m_list->EditLine(line);
     return line;
 }
 
@@ -163,6 +164,9 @@ void CLeftPan::DeleteBox() {
     if (next < 0) return;
     m_list->SelectLine(next);
     m_host.ShowBox(m_model.BoxOfLine(next));
+    // The question's window took the focus away; the keys belong to the box list again, so Del
+    // and F2 work on the box now selected.
+    m_list->setFocus(Qt::OtherFocusReason);
 }
 
 void CLeftPan::OnBoxSelected() {

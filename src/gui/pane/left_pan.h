@@ -37,9 +37,9 @@ public:
     void SetPrompt(IUserPrompt* prompt);
 
     // ---- operations ----
-    // A new box with a default name on a new last line, shown, with its name open for editing.
-    // The line, or -1 when the store is full.
-    int AddBox();
+    // A new box with a default name on a new last line, shown, with its name open for editing
+    // (unless `editName` is false). The line, or -1 when the store is full.
+    int AddBox(bool editName = true);
     // Deletes the selected line's box after the person agrees; refuses the last box.
     void DeleteBox();
     // Shows the first selected line's box when it is not the current one.

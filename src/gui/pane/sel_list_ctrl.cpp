@@ -6,12 +6,26 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QValidator>
 
 namespace {
 
 constexpr int kSlotNumbers[6] = {CSelListCtrl::kSlotText,           CSelListCtrl::kSlotBack,
                                  CSelListCtrl::kSlotSelText,        CSelListCtrl::kSlotSelBack,
                                  CSelListCtrl::kSlotSelTextNoFocus, CSelListCtrl::kSlotSelBackNoFocus};
+
+// Refuses an edit that would make the name longer, in the narrow encoding it is kept in, than
+// the field that keeps it: typing stops at the limit instead of the name being cut later.
+class NarrowLengthValidator : public QValidator {
+public:
+    NarrowLengthValidator(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+    State validate(QString& input, int&) const override {
+        return input.toLocal8Bit().size() <= m_limit ? Acceptable : Invalid;
+    }
+
+private:
+    int m_limit;
+};
 
 // Draws every cell from the control's slots and hands the end of an edit back to the control.
 class SelListDelegate : public QStyledItemDelegate {
@@ -46,6 +60,13 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(CSelListCtrl::kLineHeight);
         return size;
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && m_list->EditByteLimit() > 0)
+            edit->setValidator(new NarrowLengthValidator(m_list->EditByteLimit(), edit));
+        return editor;
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {

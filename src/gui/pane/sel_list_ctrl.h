@@ -50,6 +50,9 @@ public:
     // handler then sets the line's text itself). Without a handler any non-empty text stands.
     using EditHandler = std::function<bool(int line, const QString& text)>;
     void SetEditHandler(EditHandler handler) { m_editHandler = std::move(handler); }
+    // The most bytes (narrow encoding) the in-place editor takes; 0 for no limit.
+    void SetEditByteLimit(int bytes) { m_editByteLimit = bytes; }
+    int EditByteLimit() const { return m_editByteLimit; }
     // Opens the in-place editor on a line; false for a bad line.
     bool EditLine(int line);
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
@@ -81,4 +84,5 @@ private:
     std::array<QColor, 6> m_colors;
     bool m_showSelAlways = true;
     EditHandler m_editHandler;
+    int m_editByteLimit = 0;
 };

@@ -16,8 +16,8 @@ QAbstractFileIconProvider::IconType RootIconType(PickerRoot root) {
     switch (root) {
     case PickerRoot::kDrives: return QAbstractFileIconProvider::Computer;
     case PickerRoot::kDesktop: return QAbstractFileIconProvider::Desktop;
-    case PickerRoot::kMyDocuments: return QAbstractFileIconProvider::Folder;
-    default: return QAbstractFileIconProvider::Network;
+    case PickerRoot::kInternetCache: return QAbstractFileIconProvider::Network;
+    default: return QAbstractFileIconProvider::Folder;
     }
 }
 

@@ -90,6 +90,8 @@ bool PickFolder(QWidget* parent, PickerMode mode, const std::string& prompt, std
     if (chosen) chosen->clear();
     CDirectoryA dialog(mode, QString::fromLocal8Bit(prompt.data(), static_cast<qsizetype>(prompt.size())),
                        lastDirectory, parent);
+    // The check box opens as the person left it last time.
+    if (includeSub && mode == PickerMode::kIndex) dialog.IncludeSubBox()->setChecked(*includeSub != 0);
     if (dialog.exec() != QDialog::Accepted || dialog.Choice().sFolder.empty()) return false;
     if (chosen) *chosen = dialog.Choice().sFolder;
     if (includeSub && mode == PickerMode::kIndex) *includeSub = dialog.Choice().iIncludeSub;

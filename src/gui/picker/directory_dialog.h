@@ -59,7 +59,8 @@ private:
 
 // The main window's folder picker call: shows the picker modally and returns true when the user
 // confirmed with a folder. Then `*chosen` holds it (cleared first in any case), `lastDirectory`
-// takes it and, in index mode, `*includeSub` the include-subfolders flag. `prompt` is shown in
+// takes it and, in index mode, `*includeSub` the include-subfolders flag; the check box opens with
+// the value `*includeSub` holds. `prompt` is shown in
 // destination mode (kDestinationPrompt); index mode shows the check box instead.
 bool PickFolder(QWidget* parent, PickerMode mode, const std::string& prompt, std::string& lastDirectory,
                 std::string* chosen, int* includeSub);

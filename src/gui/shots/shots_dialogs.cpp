@@ -23,16 +23,24 @@ TOVALUX_SHOT(FolderPickerShot, "folder-picker") {
     // A volume with a few media folders, the last one used reopened and selected.
     QTemporaryDir temp;
     const QString root = temp.path();
-    for (const char* d : {"media/Movies/2023", "media/Movies/2024", "media/Music/Jazz", "media/Series", "media/.thumbs",
-                          "desktop", "documents", "cache/c1"})
-        QDir().mkpath(root + QLatin1Char('/') + QString::fromLatin1(d));
+    for (const char* d : {"media/Movies/2023", "media/Movies/2024", "media/Movies/드라마", "media/music/Jazz",
+                          "media/Series", "media/.thumbs", "home/바탕 화면", "home/문서", "home/동영상", "home/음악",
+                          "home/사진"})
+        QDir().mkpath(root + QLatin1Char('/') + QString::fromUtf8(d));
     const std::string base = root.toStdString();
     const std::string volume = base + "/media";
+    const std::string home = base + "/home";
     std::string last = volume + "/Movies/2024";
-    CDirectoryA dialog(PickerMode::kIndex, QString(), last, nullptr,
-                       PickerPlaces{base + "/desktop", base + "/documents", base + "/cache"}, [volume] {
-                           return std::vector<DriveEntry>{{"/", "/"}, {volume, "MEDIA (" + volume + ")"}};
-                       });
+    PickerPlaces places;
+    places.sHome = home;
+    places.sDesktop = home + "/바탕 화면";
+    places.sDocuments = home + "/문서";
+    places.sVideos = home + "/동영상";
+    places.sMusic = home + "/음악";
+    places.sPictures = home + "/사진";
+    CDirectoryA dialog(PickerMode::kIndex, QString(), last, nullptr, places, [volume] {
+        return std::vector<DriveEntry>{{"/", "/"}, {volume, "MEDIA (" + volume + ")"}};
+    });
     dialog.show();
     Settle(50);
     return GrabWindow(dialog);

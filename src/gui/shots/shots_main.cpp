@@ -7,12 +7,14 @@
 #include <string>
 
 #include "gui/shots/shot_registry.h"
+#include "gui/skin/qt_korean_texts.h"
 #include "gui/skin/ui_font.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setFont(UiFont(12));
+    InstallQtKoreanTexts(app);  // as the program does
 
     const std::vector<ShotEntry> shots = RegisteredShots();
     if (argc > 1 && std::strcmp(argv[1], "--list") == 0) {

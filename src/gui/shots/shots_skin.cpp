@@ -7,6 +7,7 @@
 #include "gui/skin/busy_progress_ctrl.h"
 #include "gui/skin/edit_trans.h"
 #include "gui/skin/flat_dialog.h"
+#include "gui/skin/message_dialog.h"
 #include "gui/skin/skin_art.h"
 #include "gui/skin/skin_colors.h"
 #include "gui/skin/skin_header.h"
@@ -124,4 +125,21 @@ TOVALUX_SHOT(ButtonStatesShot, "button-states") {
         p.drawImage(8 + i * kCell, 8 + 34, withIcon.RenderState(s.focused, s.pressed, s.enabled, s.mouseOver));
     }
     return sheet;
+}
+
+TOVALUX_SHOT(MessageBoxShot, "message-box") {
+    CMessageDialog dialog(QStringLiteral("선택한 미디어 박스를 삭제하시겠습니까?"), QStringLiteral("삭제 확인"),
+                          PromptButtons::kYesNo, PromptIcon::kQuestion);
+    dialog.show();
+    Settle(20);
+    return GrabWindow(dialog);
+}
+
+TOVALUX_SHOT(MessageBoxWarningShot, "message-box-warning") {
+    CMessageDialog dialog(QStringLiteral("미디어 박스를 저장하지 못하였습니다.\n디스크의 여유 공간과 data 폴더의 쓰기 권한을 "
+                                         "확인하십시오."),
+                          QStringLiteral("토발룩스 미디어 인덱서"), PromptButtons::kOk, PromptIcon::kExclamation);
+    dialog.show();
+    Settle(20);
+    return GrabWindow(dialog);
 }

@@ -1,5 +1,5 @@
-// The window side of IUserPrompt: each question or message is a modal QMessageBox over a parent
-// window, with the title, text, buttons and icon asked for.
+// The window side of IUserPrompt: each question or message is a modal skinned message dialog
+// over a parent window, with the title, text, buttons and icon asked for.
 #pragma once
 
 #include <QPointer>

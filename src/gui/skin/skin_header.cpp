@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygon>
 
 #include "gui/skin/skin_colors.h"
 
@@ -52,9 +53,22 @@ void CSkinHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logicalIn
     const QVariant alignData = model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole);
     Qt::Alignment align = alignData.isValid() ? Qt::Alignment(alignData.toInt()) : Qt::AlignLeft;
     align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+    QRect textRect = rect.adjusted(4, 0, -4, 0).translated(pressed ? 1 : 0, pressed ? 1 : 0);
+    if (m_markSection == logicalIndex) {
+        // A small white triangle at the right: up for ascending, down for descending.
+        constexpr int kMark = 7;
+        const int x = textRect.right() - kMark + 1;
+        const int y = rect.center().y();
+        const bool up = m_markAscending;
+        const QPolygon mark = up ? QPolygon({QPoint(x, y + 2), QPoint(x + kMark - 1, y + 2), QPoint(x + kMark / 2, y - 2)})
+                                 : QPolygon({QPoint(x, y - 2), QPoint(x + kMark - 1, y - 2), QPoint(x + kMark / 2, y + 2)});
+        p->setPen(Qt::NoPen);
+        p->setBrush(skin::kFrameWhite);
+        p->drawPolygon(mark);
+        textRect.setRight(x - 3);
+    }
     p->setFont(pressed ? PressedFont() : font());
     p->setPen(skin::kFrameWhite);
-    const QRect textRect = rect.adjusted(4, 0, -4, 0).translated(pressed ? 1 : 0, pressed ? 1 : 0);
     p->drawText(textRect, int(align) | Qt::TextSingleLine, fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
 }
 
@@ -77,4 +91,16 @@ void CSkinHeaderCtrl::mouseReleaseEvent(QMouseEvent* event) {
         viewport()->update();
     }
     QHeaderView::mouseReleaseEvent(event);
+}
+
+void CSkinHeaderCtrl::SetSortMark(int section, bool ascending) {
+    m_markSection = section;
+    m_markAscending = ascending;
+    viewport()->update();
+}
+
+void CSkinHeaderCtrl::ClearSortMark() {
+    if (m_markSection < 0) return;
+    m_markSection = -1;
+    viewport()->update();
 }

@@ -17,6 +17,13 @@ public:
     QFont PressedFont() const;
     int PressedSection() const { return m_pressed; }
 
+    // The mark of the sorted column: a triangle up (ascending) or down at the right of its
+    // title. Kept apart from the header's own sort indicator, which a click turns by itself.
+    void SetSortMark(int section, bool ascending);
+    void ClearSortMark();
+    int SortMarkSection() const { return m_markSection; }
+    bool SortMarkAscending() const { return m_markAscending; }
+
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
@@ -24,5 +31,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    int m_markSection = -1;
+    bool m_markAscending = true;
     int m_pressed = -1;
 };

@@ -11,6 +11,7 @@
 #include "gui/list/media_list_model.h"
 #include "gui/list/media_list_view.h"
 #include "gui/list/media_type_icons.h"
+#include "gui/skin/skin_header.h"
 #include "app/list_test_rows.h"
 #include "store/sect_info.h"
 
@@ -59,14 +60,14 @@ TEST_F(MediaListViewTest, ColumnModesHideSizeAndLockTheirColumns) {
     view.ApplyColumnLayout();
     const int w = view.viewport()->width();
     for (int c = 0; c < listcol::kCount; ++c) EXPECT_EQ(view.isColumnHidden(c), c > listcol::kFrameRate) << c;
-    EXPECT_EQ(view.columnWidth(listcol::kName), std::max(w - 1 - 633, 100));
+    EXPECT_EQ(view.columnWidth(listcol::kName), std::max(w - 1 - 651, 100));
     EXPECT_EQ(view.columnWidth(listcol::kChannels), 26);
     EXPECT_EQ(view.horizontalHeader()->sectionResizeMode(listcol::kChannels), QHeaderView::Interactive);
 
     document.ApplyColumnMode(true);
     for (int c : {0, 1, 10, 20}) EXPECT_FALSE(view.isColumnHidden(c)) << c;
     for (int c : {2, 5, 9, 11, 12, 13, 21}) EXPECT_TRUE(view.isColumnHidden(c)) << c;
-    EXPECT_EQ(view.columnWidth(listcol::kCreated), 120);
+    EXPECT_EQ(view.columnWidth(listcol::kCreated), 140);
     EXPECT_EQ(view.model()->headerData(listcol::kCreated, Qt::Horizontal).toString(), "F.TIME");
     EXPECT_EQ(Cell(0, listcol::kName), "/media/films/b.avi") << "the path, not the bare name, in simple mode";
     EXPECT_EQ(store.iGetSimpleMode(box), 1);
@@ -85,6 +86,64 @@ TEST_F(MediaListViewTest, HeaderClickSortsThroughTheDocumentAndKeepsTheSelection
     const QModelIndexList rows = view.selectionModel()->selectedRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(Cell(rows[0].row(), listcol::kName), "c.mkv") << "the view's selection moved with its line";
+}
+
+TEST_F(MediaListViewTest, TheSortedColumnsTitleShowsTheDirection) {
+    auto* header = qobject_cast<CSkinHeaderCtrl*>(view.horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->SortMarkSection(), -1);
+    const QImage plain = header->grab().toImage();
+    const int x = header->sectionViewportPosition(listcol::kSize) + 5;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    EXPECT_EQ(header->SortMarkSection(), listcol::kSize);
+    EXPECT_TRUE(header->SortMarkAscending());
+    const QImage up = header->grab().toImage();
+    EXPECT_NE(up, plain) << "the mark is drawn";
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    EXPECT_FALSE(header->SortMarkAscending());
+    EXPECT_NE(header->grab().toImage(), up) << "the mark turns round";
+    // A sort from the menu orders by another key: no column's mark is true then.
+    document.SortByMenu(MenuSort::kFolderName);
+    EXPECT_EQ(header->SortMarkSection(), -1);
+    EXPECT_EQ(header->grab().toImage(), plain);
+}
+
+TEST_F(MediaListViewTest, HomeAndEndGoToTheFirstAndLastLine) {
+    view.show();
+    view.setFocus();
+    view.setCurrentIndex(view.model()->index(1, listcol::kName));
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    EXPECT_EQ(document.GetSelectedLines(), std::vector<int>{2});
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(view.currentIndex().row(), 0);
+    EXPECT_EQ(document.GetSelectedLines(), std::vector<int>{0});
+}
+
+TEST_F(MediaListViewTest, NoFocusFrameInsideTheSelectedLine) {
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus()) << "the focused look is what is compared";
+    const QRect cell = view.visualRect(view.model()->index(1, listcol::kType));
+    // Line 1 selected as a whole; once with the focus on its cell, once on another line.
+    view.selectRow(1);
+    view.selectionModel()->setCurrentIndex(view.model()->index(1, listcol::kType), QItemSelectionModel::NoUpdate);
+    const QImage focused = view.viewport()->grab(cell).toImage();
+    view.selectionModel()->setCurrentIndex(view.model()->index(2, listcol::kType), QItemSelectionModel::NoUpdate);
+    const QImage unfocused = view.viewport()->grab(cell).toImage();
+    EXPECT_EQ(focused, unfocused);
+}
+
+TEST_F(MediaListViewTest, SmallSizesAndSimpleTimesShowWhole) {
+    const QFontMetrics metrics(view.font());
+    constexpr int kCellMargins = 8;  // the style's text margins on both sides, with room to spare
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("1023 Bytes")) + kCellMargins, view.columnWidth(listcol::kSize));
+    document.ApplyColumnMode(true);
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("2008.01.31 09:05:00")) + kCellMargins,
+              view.columnWidth(listcol::kCreated));
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("1023 Bytes")) + kCellMargins, view.columnWidth(listcol::kSize));
 }
 
 TEST_F(MediaListViewTest, SelectionFollowsTheDocumentAndTheView) {

@@ -360,6 +360,14 @@ TEST_F(ListCommandsTest, ExportWritesTheListIntoThePickedFolderAndOpensIt) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(out))) << "the folder is shown";
     EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_EQ(window->StatusText(), QString::fromUtf8("목록을 내보냈습니다: ") + QString::fromStdString(written[0].string()));
+
+    // Without a program to show the folder, the status line says where the file is.
+    window->SetUrlOpener([](const QUrl&) { return false; });
+    window->OnCommand(cmd::kExtraExport);
+    EXPECT_EQ(window->StatusText(), QString::fromUtf8("목록을 내보냈습니다: ") +
+                                        QString::fromStdString(written[0].string()) +
+                                        QString::fromUtf8(" (폴더를 열 프로그램이 없습니다)"));
 }
 
 TEST_F(ListCommandsTest, AnExportThatCannotBeWrittenSaysSoAndOpensNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "gui/main/instance_channel.h"
 #include "gui/main/main_window.h"
 #include "gui/pane/left_pan.h"
+#include "gui/pane/sel_list_ctrl.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
 
@@ -75,7 +77,10 @@ protected:
 
 TEST_F(MainWindowTest, FirstStartWithoutDataOrSettings) {
     auto window = Open();
-    EXPECT_EQ(window->geometry(), QRect(100, 100, 600, 400));
+    EXPECT_EQ(window->geometry(), QRect(100, 80, 1040, 640));
+    // The list's columns fit beside the pane: the name column keeps more than its least width.
+    EXPECT_GT(window->ListView()->columnWidth(listcol::kName), 150);
+    EXPECT_LE(window->frameGeometry().right(), 1280);
     EXPECT_FALSE(window->isMaximized());
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("토발룩스 미디어 인덱서"));
     EXPECT_EQ(window->Pane()->Model().iGetLineCount(), 0);
@@ -102,11 +107,65 @@ TEST_F(MainWindowTest, AddBoxThenIndexAFolderThroughThePicker) {
         EXPECT_EQ(model->index(line, listcol::kType).data().toString(), "mp3");
         EXPECT_EQ(model->index(line, listcol::kSampleRate).data().toString(), "45khz");
     }
-    EXPECT_TRUE(window->StatusText().startsWith("3 file(s), ")) << window->StatusText().toStdString();
+    EXPECT_TRUE(window->StatusText().startsWith(QString::fromUtf8("3개 추가. 3 file(s), ")))
+        << window->StatusText().toStdString();
     EXPECT_EQ(window->Settings().sLastOpenDirectory, media);
 
     window->OnCommand(cmd::kBoxAddFiles);
     EXPECT_EQ(window->Document().iGetLineCount(), 3) << "a second run over the same folder adds nothing";
+}
+
+TEST_F(MainWindowTest, AddingWithNoBoxMakesOneAndIndexesIntoIt) {
+    auto window = Open();
+    ASSERT_EQ(window->Pane()->Model().iGetLineCount(), 0);
+    window->OnCommand(cmd::kBoxAddFiles);
+    ASSERT_EQ(window->Pane()->Model().iGetLineCount(), 1) << "a box under a default name";
+    EXPECT_FALSE(window->Pane()->Model().LineName(0).empty());
+    EXPECT_EQ(window->Document().iGetLineCount(), 3);
+    EXPECT_EQ(window->Store().iGetCurSect(), window->Pane()->Model().BoxOfLine(0));
+    // The run's end names what it added and what it passed by (the text file is no media file).
+    EXPECT_TRUE(window->StatusText().startsWith(QString::fromUtf8("3개 추가. 3 file(s), ")))
+        << window->StatusText().toStdString();
+}
+
+TEST_F(MainWindowTest, ThePickersCheckBoxOpensAsItWasLeft) {
+    auto window = Open();
+    std::vector<int> offered;
+    window->SetFolderPicker([&](QWidget*, PickerMode, std::string&, std::string* folder, int* sub) {
+        offered.push_back(*sub);
+        *folder = media;
+        *sub = offered.size() == 1 ? 1 : 0;
+        return true;
+    });
+    for (int i = 0; i < 3; ++i) window->OnCommand(cmd::kBoxAddFiles);
+    EXPECT_EQ(offered, (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(MainWindowTest, OneClickOnABoxGivesTheBoxListTheKeys) {
+    auto window = Open();
+    window->Pane()->AddBox(false);
+    window->Pane()->AddBox(false);
+    auto* boxList = window->Pane()->findChild<CSelListCtrl*>(QStringLiteral("BoxList"));
+    ASSERT_NE(boxList, nullptr);
+    window->ListView()->setFocus();
+    ASSERT_FALSE(boxList->hasFocus());
+    const QRect first = boxList->visualItemRect(boxList->item(0));
+    QTest::mouseClick(boxList->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::qWait(10);
+    EXPECT_EQ(window->Store().iGetCurSect(), window->Pane()->Model().BoxOfLine(0)) << "the click showed the box";
+    EXPECT_TRUE(boxList->hasFocus()) << "focus is with " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nobody");
+    // Del asks about the selected box at once, without a second click.
+    prompt.answers.push_back(PromptAnswer::kYes);
+    QTest::keyClick(boxList, Qt::Key_Delete);
+    ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_EQ(prompt.shown.back().title, "삭제 확인");
+    EXPECT_EQ(window->Pane()->Model().iGetLineCount(), 1);
+    // After the delete the remaining box is selected and the list still has the keys.
+    EXPECT_TRUE(boxList->hasFocus());
+    QTest::qWait(10);
+    EXPECT_TRUE(boxList->hasFocus());
+    QTest::keyClick(boxList, Qt::Key_Delete);
+    EXPECT_EQ(prompt.shown.back().title, "미디어 박스 삭제") << "the last box is refused, so Del reached the list";
 }
 
 TEST_F(MainWindowTest, EachMenuSortTwiceReversesAndTheMenuNamesTheNextDirection) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -193,6 +194,23 @@ TEST_F(LeftPaneTest, ANewBoxWhileANameIsOpenEndsThatEditFirst) {
     }();
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0]->text(), List()->item(1)->text());
+}
+
+TEST_F(LeftPaneTest, TheNameEditorStopsAtTheFieldsLimit) {
+    ASSERT_EQ(pane->AddBox(), 0);
+    QLineEdit* editor = OpenEditor(List());
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    // 100 Korean syllables are 300 bytes; the field keeps 255: typing stops after 85.
+    for (int i = 0; i < 100; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0xB2E4)));  // 다
+        QApplication::sendEvent(editor, &press);
+    }
+    EXPECT_EQ(editor->text(), QString(85, QChar(0xB2E4)));
+    CommitEditor(editor);
+    const std::string name = LineName(0);
+    EXPECT_EQ(name.size(), 255u);
+    EXPECT_EQ(QString::fromUtf8(name.c_str()), QString(85, QChar(0xB2E4))) << "whole syllables only";
 }
 
 TEST_F(LeftPaneTest, ClosingThePaneWithANameOpenLeavesTheName) {

@@ -99,7 +99,11 @@ TEST_F(DirectoryDialogTest, FourRootsWithIcons) {
     auto dialog = Open(PickerMode::kIndex);
     CDirTreeCtrl* tree = dialog->Tree();
     ASSERT_EQ(tree->topLevelItemCount(), 4);
+#if defined(_WIN32)
     const char* texts[] = {"Drives", "Desktop", "My Documents", "Internet Explorer Cache"};
+#else
+    const char* texts[] = {"Drives", "desk", "docs", "Internet Explorer Cache"};  // folders by their own names
+#endif
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(tree->topLevelItem(i)->text(0), QString::fromLatin1(texts[i]));
         EXPECT_FALSE(tree->topLevelItem(i)->icon(0).isNull()) << texts[i];
@@ -165,12 +169,18 @@ TEST_F(DirectoryDialogTest, LastDirectoryOnADriveIsExpandedAndSelected) {
     EXPECT_EQ(last, dir.file("vol/Movies/2024"));
 }
 
-TEST_F(DirectoryDialogTest, LastDirectoryOnTheDesktopSelectsDrivesInstead) {
+TEST_F(DirectoryDialogTest, LastDirectoryOnTheDesktopIsReopened) {
     last = dir.file("desk/on-desk");
     auto dialog = Open(PickerMode::kIndex, QString(), [](CDirectoryA& d) {
         d.Tree()->setCurrentItem(d.Tree()->RootItem(PickerRoot::kMyDocuments));
     });
     CDirTreeCtrl* tree = dialog->Tree();
+#if !defined(_WIN32)
+    // A folder of the home file system is found again through the drive that holds it.
+    ASSERT_TRUE(WaitFor([&] { return tree->currentItem() && tree->currentItem()->text(0) == "on-desk"; }));
+    EXPECT_EQ(tree->PathOf(tree->currentItem()), dir.file("desk/on-desk"));
+    return;
+#endif
     ASSERT_TRUE(WaitFor([&] { return tree->currentItem() == tree->RootItem(PickerRoot::kDrives); }));
     EXPECT_EQ(tree->currentItem(), tree->RootItem(PickerRoot::kDrives));
     EXPECT_TRUE(tree->RootItem(PickerRoot::kDrives)->isExpanded());
