@@ -221,10 +221,12 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
     int box = -1;
     int count = 0;
     bool haveBox = false;
+    RefreshContext context;
     if (!OnOwner([&] {
             box = m_store.iGetCurSect();
             haveBox = m_store.pGetSect(box) != nullptr;
             if (haveBox) count = m_list.iGetLineCount();
+            if (haveBox) context = MakeRefreshContext(m_store, box);
         }) ||
         !haveBox) {
         m_progress->OnProgress(kProgressClose, 0, {});
@@ -249,7 +251,7 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
         if (line.slot < 0) continue;
         // A line is changed only while it still shows the row it showed when it was read.
         auto stillThere = [&] { return m_list.iGetLineSlot(n) == line.slot && m_store.iGetCurSect() == box; };
-        const RefreshVerdict verdict = JudgeRowFile(line.row);
+        const RefreshVerdict verdict = JudgeRowFile(line.row, context);
         if (verdict == RefreshVerdict::kUnchanged) continue;
         if (verdict == RefreshVerdict::kUnreachable) {
             ++unreachable;
@@ -269,7 +271,7 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
         // The changed file is probed again into its own slot; its order of adding becomes its line.
         std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), n);
         // A file that cannot be read now keeps its line, as a drive that went away does.
-        if (!row && JudgeFailedRebuild(line.row) == RefreshVerdict::kUnreachable) {
+        if (!row && JudgeFailedRebuild(line.row, context) == RefreshVerdict::kUnreachable) {
             ++unreachable;
             continue;
         }

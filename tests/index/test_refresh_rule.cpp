@@ -114,24 +114,24 @@ TEST_F(RefreshRuleTest, JudgesTheFileAgainstItsRow) {
         fs::create_directory(films);
         Ts("clip.ts", 1880);
         c.change();
-        EXPECT_STREQ(Name(JudgeRowFile(c.row)), Name(c.verdict));
+        EXPECT_STREQ(Name(JudgeRowFile(c.row, {})), Name(c.verdict));
     }
 }
 
 TEST_F(RefreshRuleTest, AFailedProbeDropsTheLineOnlyWhenTheFileCouldBeRead) {
     // Readable but refused by the probe: the file holds something else now.
-    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "clip.ts", 1, kJan31))), "gone");
+    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "clip.ts", 1, kJan31), {})), "gone");
     // Gone meanwhile, from a folder that is there.
-    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "other.ts", 1, kJan31))), "gone");
+    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "other.ts", 1, kJan31), {})), "gone");
     // Its folder went away meanwhile.
-    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(dir.file("usb"), "clip.ts", 1, kJan31))), "unreachable");
+    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(dir.file("usb"), "clip.ts", 1, kJan31), {})), "unreachable");
 }
 
 #if !defined(_WIN32)
 TEST_F(RefreshRuleTest, AFileThatCannotBeReadKeepsItsLine) {
     if (geteuid() == 0) GTEST_SKIP() << "the administrator reads files without read permission";
     fs::permissions(JoinPath(films, "clip.ts"), fs::perms::none);
-    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "clip.ts", 1, kJan31))), "unreachable");
+    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "clip.ts", 1, kJan31), {})), "unreachable");
 }
 #endif
 

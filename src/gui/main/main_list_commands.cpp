@@ -13,6 +13,7 @@
 #include "gui/dialogs/find_media_dialog.h"
 #include "gui/list/media_list_view.h"
 #include "gui/main/main_window.h"
+#include "store/row_path.h"
 
 bool CMainDLG::RunListCommand(int id) {
     switch (id) {
@@ -90,15 +91,15 @@ void CMainDLG::OpenLineFile(int line) {
     const int first = m_document.iGetNextSelected(-1);
     if (first >= 0) line = first;
     if (line < 0 || line >= m_document.iGetLineCount() || !m_openUrl) return;
-    const std::string path = PathCellFullPath(m_document.GetItemText(line, listcol::kPath));
-    if (!path.empty()) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const MediaRow* row = m_document.pGetLineRow(line);
+    if (row && IsLiveRow(*row)) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(RowFullPath(*row))));
 }
 
 void CMainDLG::OpenLineFolder() {
     const int line = m_document.iGetNextSelected(-1);
     if (line < 0 || !m_openUrl) return;
-    const std::string folder(PathCellFolder(m_document.GetItemText(line, listcol::kPath)));
-    if (!folder.empty()) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    const MediaRow* row = m_document.pGetLineRow(line);
+    if (row && IsLiveRow(*row)) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(RowFolderPath(*row))));
 }
 
 void CMainDLG::ShowAbout() {
