@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <ctime>
@@ -22,6 +23,7 @@
 #include "index/index_runner.h"
 #include "index/list_document_sink.h"
 #include "platform/paths.h"
+#include "settings/window_placement.h"
 
 namespace {
 
@@ -46,6 +48,16 @@ public:
 private:
     CMediaListView*& m_view;
 };
+
+// The areas of the attached screens the window may take (without panels and docks).
+std::vector<WindowRect> AvailableScreenAreas() {
+    std::vector<WindowRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back(WindowRect{area.x(), area.y(), area.width(), area.height()});
+    }
+    return areas;
+}
 
 }  // namespace
 
@@ -90,7 +102,7 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
     ConnectListView();
     InstallShortcuts();
 
-    const WindowRect rect = StartWindowRect(m_settings);
+    const WindowRect rect = FitWindowRect(StartWindowRect(m_settings), AvailableScreenAreas());
     DebugLog(nullptr, "Width:%d", rect.w);
     DebugLog(nullptr, "Set Window SZ:%d", rect.h);
     setGeometry(rect.x, rect.y, rect.w, rect.h);
