@@ -122,6 +122,11 @@ int CIndexEngine::OnFoundMediaFile(FindFileRecord& record) {
     return m_ownerGone ? 0 : 1;
 }
 
+std::unique_ptr<MediaRow> CIndexEngine::MakeRow(const std::string& name, const std::string& folder, int addedOrder) {
+    return m_rowMaker ? m_rowMaker(name.c_str(), folder.c_str(), addedOrder)
+                      : MakeMediaRow(name.c_str(), folder.c_str(), addedOrder);
+}
+
 void CIndexEngine::IndexOneFile(const std::string& path) {
     std::string name, folder;
     if (!SplitPath(path, &name, &folder)) return;
@@ -136,7 +141,7 @@ void CIndexEngine::IndexOneFile(const std::string& path) {
             !wanted)
             return;
     }
-    std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), -1);
+    std::unique_ptr<MediaRow> row = MakeRow(name, folder, -1);
     if (!row) return;
     m_gathered.push_back(GatheredRow{path, std::move(row)});
     constexpr std::size_t kMostGathered = 1024;
@@ -269,7 +274,7 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
         std::string folder;
         if (!SplitPath(path, nullptr, &folder)) continue;
         // The changed file is probed again into its own slot; its order of adding becomes its line.
-        std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), n);
+        std::unique_ptr<MediaRow> row = MakeRow(name, folder, n);
         // A file that cannot be read now keeps its line, as a drive that went away does.
         if (!row && JudgeFailedRebuild(line.row, context) == RefreshVerdict::kUnreachable) {
             ++unreachable;

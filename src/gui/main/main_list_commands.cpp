@@ -99,7 +99,8 @@ void CMainDLG::OpenLineFolder() {
     const int line = m_document.iGetNextSelected(-1);
     if (line < 0 || !m_openUrl) return;
     const MediaRow* row = m_document.pGetLineRow(line);
-    if (row && IsLiveRow(*row)) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(RowFolderPath(*row))));
+    // With its trailing separator, so the root stored as "" (or "C:") opens as "/" (or "C:\\").
+    if (row && IsLiveRow(*row)) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(RowSiblingPath(*row, ""))));
 }
 
 void CMainDLG::ShowAbout() {

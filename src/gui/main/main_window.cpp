@@ -118,7 +118,9 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
 CMainDLG::~CMainDLG() {
     // A worker still running must not reach into a window that is going.
     m_owner->SetGone();
-    if (m_runner->IsBusy()) m_runner->WaitIndexThread([] { QCoreApplication::processEvents(); });
+    // A worker already given up on is not waited for again: it can no longer reach the window.
+    if (m_runner->IsBusy() && !m_runner->IsWorkerLeftBehind())
+        m_runner->WaitIndexThread([] { QCoreApplication::processEvents(); });
     m_document.SetObserver(nullptr);
 }
 
@@ -202,7 +204,8 @@ void CMainDLG::RunModal(const std::function<bool(std::shared_ptr<IndexProgressSi
     }
     progress.exec();
     // The worker may be inside a call into this thread: keep handling events while waiting.
-    m_runner->WaitIndexThread([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    m_runner->WaitIndexThread([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }, m_waitPolls,
+                              m_waitPollMs);
     progress.Sink()->Detach();
     m_iBusy = 0;
     activateWindow();
@@ -210,8 +213,16 @@ void CMainDLG::RunModal(const std::function<bool(std::shared_ptr<IndexProgressSi
     m_list->viewport()->update();
 }
 
+void CMainDLG::SetRowMaker(CIndexEngine::RowMaker maker) { m_engine->SetRowMaker(std::move(maker)); }
+
+bool CMainDLG::CanStartRun() {
+    if (!IsBusy()) return true;
+    if (m_runner->IsWorkerLeftBehind()) ShowWarning(m_prompt, kWorkerLeftBehindRunText, kMainTitle);
+    return false;
+}
+
 bool CMainDLG::StartFolderIndexing(const std::string& folder, int recurse) {
-    if (IsBusy() || folder.empty()) return false;
+    if (!CanStartRun() || folder.empty()) return false;
     bool started = false;
     RunModal([&](std::shared_ptr<IndexProgressSink> sink) {
         return started = m_runner->StartFolderIndexing(folder, recurse, std::move(sink));
@@ -220,7 +231,7 @@ bool CMainDLG::StartFolderIndexing(const std::string& folder, int recurse) {
 }
 
 bool CMainDLG::StartDropIndexing(const std::vector<std::string>& paths) {
-    if (IsBusy() || paths.empty()) return false;
+    if (!CanStartRun() || paths.empty()) return false;
     activateWindow();
     raise();
     bool started = false;
@@ -231,7 +242,7 @@ bool CMainDLG::StartDropIndexing(const std::vector<std::string>& paths) {
 }
 
 bool CMainDLG::StartRefresh() {
-    if (IsBusy() || m_document.iGetLineCount() == 0) return false;
+    if (!CanStartRun() || m_document.iGetLineCount() == 0) return false;
     bool started = false;
     RunModal([&](std::shared_ptr<IndexProgressSink> sink) {
         return started = m_runner->StartRefresh(m_document.iGetLineCount(), std::move(sink));
@@ -240,7 +251,7 @@ bool CMainDLG::StartRefresh() {
 }
 
 void CMainDLG::AddFilesFromPicker() {
-    if (IsBusy() || !m_picker) return;
+    if (!CanStartRun() || !m_picker) return;
     std::string folder;
     int includeSub = 0;
     if (!m_picker(this, PickerMode::kIndex, m_settings.sLastOpenDirectory, &folder, &includeSub) || folder.empty())
@@ -259,7 +270,14 @@ bool CMainDLG::SaveOnClose() {
 }
 
 void CMainDLG::closeEvent(QCloseEvent* event) {
-    if (IsBusy()) {
+    if (m_runner->IsWorkerLeftBehind() && m_iBusy == 0) {
+        if (AskQuestion(m_prompt, kWorkerLeftBehindCloseText, kMainTitle, PromptButtons::kYesNo) != PromptAnswer::kYes) {
+            event->ignore();
+            return;
+        }
+        // Whatever the worker finds from now on is dropped; the boxes are saved as they stand.
+        m_owner->SetGone();
+    } else if (IsBusy()) {
         event->ignore();
         return;
     }
