@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/data_folder_lock.h"
+#include "store/in_place_save.h"
 #include "store/media_row.h"
 #include "store/row_path_index.h"
 #include "store/row_slots.h"
@@ -171,6 +172,8 @@ private:
     int WriteList(const std::string& path, bool sync) const;
     int SaveListOnly(const std::string& listPath);
     int SaveSet(const std::string& listName);
+    // The set's files for a save into `folder` itself: the row files, then the list.
+    std::vector<InPlaceFile> InPlaceFiles(const std::string& folder, const std::string& listName) const;
     // Reads the set in `folder` into positions 0 up; boxes read, 0 or -1 as iLoadSects.
     int LoadSetFrom(const std::string& folder, const std::string& listName);
     static int LoadRowFile(Sect& sect, const std::string& path);
