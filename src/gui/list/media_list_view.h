@@ -35,7 +35,7 @@ signals:
     // A drag of the selected lines begins; the window runs it (Drag-Out Mode decides what).
     void dragOutWanted();
     // Local files dropped on the list from outside (drops of our own lines are refused).
-    void filesDropped(const QStringList& paths);
+    void filesDropped(const QByteArrayList& paths);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

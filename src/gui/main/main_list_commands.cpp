@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "app/display_text.h"
 #include "app/export_list.h"
 #include "app/list_file_commands.h"
 #include "app/list_summary.h"
@@ -14,6 +15,7 @@
 #include "gui/list/media_list_view.h"
 #include "gui/main/main_window.h"
 #include "store/row_path.h"
+#include "gui/transfer/local_file_url.h"
 
 bool CMainDLG::RunListCommand(int id) {
     switch (id) {
@@ -35,7 +37,11 @@ void CMainDLG::ConnectListView() {
     // The end of an in-place edit of a name: the file is renamed with its related files; a
     // refused rename leaves the line showing the row's name as it was.
     connect(m_list, &CMediaListView::renameRequested, this, [this](int line, const QString& name) {
-        RenameLineFile(m_document, line, name.toStdString(), m_prompt);
+        // A name shown with escapes (bytes that do not decode) is taken back to its bytes.
+        const MediaRow* row = m_document.pGetLineRow(line);
+        const std::string typed = name.toStdString();
+        const bool escaped = row && VisibleNarrowText(RowFileName(*row)) != RowFileName(*row);
+        RenameLineFile(m_document, line, escaped ? NarrowFromVisible(typed) : typed, m_prompt);
     });
     connect(m_list, &CMediaListView::lineActivated, this, &CMainDLG::OpenLineFile);
 }
@@ -74,7 +80,7 @@ void CMainDLG::ExportCurrentList() {
         return;
     std::string path;
     if (ExportList(m_document, folder, m_prompt, &path) == 1 && m_openUrl)
-        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        m_openUrl(LocalFileUrl(folder));
 }
 
 void CMainDLG::DeleteLines(int withFiles) {
@@ -92,7 +98,7 @@ void CMainDLG::OpenLineFile(int line) {
     if (first >= 0) line = first;
     if (line < 0 || line >= m_document.iGetLineCount() || !m_openUrl) return;
     const MediaRow* row = m_document.pGetLineRow(line);
-    if (row && IsLiveRow(*row)) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(RowFullPath(*row))));
+    if (row && IsLiveRow(*row)) m_openUrl(LocalFileUrl(RowFullPath(*row)));
 }
 
 void CMainDLG::OpenLineFolder() {
@@ -100,7 +106,7 @@ void CMainDLG::OpenLineFolder() {
     if (line < 0 || !m_openUrl) return;
     const MediaRow* row = m_document.pGetLineRow(line);
     // With its trailing separator, so the root stored as "" (or "C:") opens as "/" (or "C:\\").
-    if (row && IsLiveRow(*row)) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(RowSiblingPath(*row, ""))));
+    if (row && IsLiveRow(*row)) m_openUrl(LocalFileUrl(RowSiblingPath(*row, "")));
 }
 
 void CMainDLG::ShowAbout() {
