@@ -23,18 +23,15 @@ using fileops_test::FakeTrash;
 using list_test::ListFixture;
 using list_test::RecordingPrompt;
 using testing_support::OddName;
+using testing_support::NameStem;
 using testing_support::OddNames;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
 std::string Ext(const std::string& name) { return name.substr(name.rfind('.')); }
 
-std::string Text(const std::string& path) {
-    const auto bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string Text(const std::string& path) { return testing_support::ReadText(path); }
 
 // The chosen file and its neighbour, each with a companion subtitle, both with lines (chosen
 // first).
@@ -42,7 +39,7 @@ struct OddFolder {
     explicit OddFolder(const OddName& odd) : odd(odd) {
         for (const std::string& name : {odd.name, odd.neighbour}) {
             WriteFile(dir.file(name), "media " + name);
-            WriteFile(dir.file(Stem(name) + ".smi"), "sub " + name);
+            WriteFile(dir.file(NameStem(name) + ".smi"), "sub " + name);
         }
         list.Add({.name = odd.name, .directory = dir.str(), .addedOrder = 0});
         list.Add({.name = odd.neighbour, .directory = dir.str(), .addedOrder = 1});
@@ -51,7 +48,7 @@ struct OddFolder {
     // The neighbour and its companion are there as they were.
     void ExpectNeighbourUntouched() const {
         EXPECT_EQ(Text(dir.file(odd.neighbour)), "media " + odd.neighbour);
-        EXPECT_EQ(Text(dir.file(Stem(odd.neighbour) + ".smi")), "sub " + odd.neighbour);
+        EXPECT_EQ(Text(dir.file(NameStem(odd.neighbour) + ".smi")), "sub " + odd.neighbour);
     }
 
     const OddName& odd;
@@ -76,7 +73,7 @@ TEST(OddNameCommands, RenameTakesTheChosenFileAndItsCompanionOnly) {
         // And back to the odd name, every byte of it.
         ASSERT_TRUE(RenameLineFile(f.list.doc, 0, odd.name, &prompt));
         EXPECT_EQ(Text(f.dir.file(odd.name)), "media " + odd.name);
-        EXPECT_EQ(Text(f.dir.file(Stem(odd.name) + ".smi")), "sub " + odd.name);
+        EXPECT_EQ(Text(f.dir.file(NameStem(odd.name) + ".smi")), "sub " + odd.name);
         f.ExpectNeighbourUntouched();
     }
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/mount.h>
 #endif
 
 #include <cstring>
@@ -20,6 +20,7 @@
 #include "store/sect_info.h"
 #include "platform/paths.h"
 #include "support/test_support.h"
+#include "support/tmpfs_mount.h"
 
 namespace {
 
@@ -193,42 +194,32 @@ TEST(RefreshContext, CountsTheLiveRowsOfEachFolder) {
 }
 
 #if defined(__linux__)
-// A real drive: a tmpfs mounted in a private mount namespace of a child process (root only).
-// The child reports the first step that went wrong as its exit status; 77 means it could not
-// mount here.
+// A real drive: a tmpfs mounted on the folder, then unmounted.
 TEST_F(RefreshRuleTest, ATmpfsThatIsUnmountedKeepsItsRows) {
     const std::string usb = dir.file("usb");
     fs::create_directory(usb);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tovalux-test", usb.c_str(), "tmpfs", 0, "size=1m") != 0)
-            _exit(77);
-        if (!IsMountPoint(usb)) _exit(1);
+    const int failedStep = testing_support::RunWithTmpfsMounted(usb, [&] {
+        if (!IsMountPoint(usb)) return 1;
         WriteFile(JoinPath(usb, "a.ts"), std::string_view("a"));
         WriteFile(JoinPath(usb, "b.ts"), std::string_view("b"));
         const MediaRow a = RowFor(usb, "a.ts", 1, kJan31), b = RowFor(usb, "b.ts", 1, kJan31);
         // Mounted, one file deleted: gone, the drive is there and shows the other one.
         fs::remove(JoinPath(usb, "b.ts"));
-        if (JudgeRowFile(b, {}) != RefreshVerdict::kGone) _exit(2);
+        if (JudgeRowFile(b, {}) != RefreshVerdict::kGone) return 2;
         // Mounted and empty: a mount point, so a missing file proves nothing.
         fs::remove(JoinPath(usb, "a.ts"));
-        if (JudgeRowFile(a, {}) != RefreshVerdict::kUnreachable) _exit(3);
+        if (JudgeRowFile(a, {}) != RefreshVerdict::kUnreachable) return 3;
         // Unmounted: the folder is plain and empty again; the box's two rows there keep it.
         WriteFile(JoinPath(usb, "a.ts"), std::string_view("a"));
-        if (umount(usb.c_str()) != 0) _exit(4);
-        if (IsMountPoint(usb) || !IsEmptyFolder(usb)) _exit(5);
+        if (umount(usb.c_str()) != 0) return 4;
+        if (IsMountPoint(usb) || !IsEmptyFolder(usb)) return 5;
         RefreshContext context;
         context.rowsInFolder[usb] = 2;
-        if (JudgeRowFile(a, context) != RefreshVerdict::kUnreachable || RowFileIsGone(b, context)) _exit(6);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here; the injected check covers it";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
+        if (JudgeRowFile(a, context) != RefreshVerdict::kUnreachable || RowFileIsGone(b, context)) return 6;
+        return 0;
+    });
+    if (failedStep == testing_support::kCannotMount) GTEST_SKIP() << "no private mounts here; the injected check covers it";
+    EXPECT_EQ(failedStep, 0) << "the step that failed";
 }
 #endif
 

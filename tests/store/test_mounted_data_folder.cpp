@@ -3,13 +3,6 @@
 // save succeeds with no stray mark left.
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -24,6 +17,7 @@
 #include "store/in_place_save.h"
 #include "store/sect_info.h"
 #include "support/test_support.h"
+#include "support/tmpfs_mount.h"
 
 namespace {
 
@@ -94,14 +88,10 @@ std::unique_ptr<MediaRow> Row(const std::string& name) {
     return row;
 }
 
-// The whole save and load through a tmpfs mounted on data/ in a private mount namespace of a
-// child process (root only). The child's exit status names the first step that went wrong; 77
-// means it could not mount here.
+// The whole save and load through a tmpfs mounted on data/; the number of the first step that
+// went wrong, 0 when all went.
 int SaveIntoMountedFolder(const std::string& top) {
     const std::string data = JoinPath(top, "data");
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tovalux-test", data.c_str(), "tmpfs", 0, "size=4m") != 0)
-        return 77;
     DataLockAttempt attempt = LockDataFolder(data, std::chrono::milliseconds(0));
     if (!attempt.lock) return 1;
     const std::string list = JoinPath(data, "sectlist.ncm");
@@ -140,14 +130,10 @@ int SaveIntoMountedFolder(const std::string& top) {
 TEST(MountedDataFolder, SavesAndLoadsThroughTheFolderItself) {
     TempDir dir;
     fs::create_directory(dir.file("data"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(SaveIntoMountedFolder(dir.str()));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
+    const int failedStep =
+        testing_support::RunWithTmpfsMounted(dir.file("data"), [&] { return SaveIntoMountedFolder(dir.str()); });
+    if (failedStep == testing_support::kCannotMount) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(failedStep, 0) << "the step that failed";
 }
 #endif
 

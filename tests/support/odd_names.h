@@ -14,6 +14,9 @@ struct OddName {
     std::string neighbour;  // the file a lossy path would name
 };
 
+// The name without its extension, for the companion files beside it ("movie.mkv" -> "movie").
+inline std::string NameStem(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
 inline const std::array<OddName, 4>& OddNames() {
     static const std::array<OddName, 4> names = {{
         {"tab", "tab\tname.mkv", "tabname.mkv"},

@@ -18,17 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::OddName;
+using testing_support::NameStem;
 using testing_support::OddNames;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
-std::string Text(const std::string& path) {
-    const auto bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string Text(const std::string& path) { return testing_support::ReadText(path); }
 
 // Overwrites nothing and goes on after errors; no question is expected in these runs.
 class QuietUi final : public ITransferUi {
@@ -54,7 +51,7 @@ struct OddSource {
         fs::create_directories(dst);
         for (const std::string& name : {odd.name, odd.neighbour}) {
             WriteFile(S(name), "media " + name);
-            WriteFile(S(Stem(name) + ".smi"), "sub " + name);
+            WriteFile(S(NameStem(name) + ".smi"), "sub " + name);
         }
         list.Add({.name = odd.name, .directory = src, .addedOrder = 0, .size = 6 + (int64_t)odd.name.size()});
         list.Add({.name = odd.neighbour, .directory = src, .addedOrder = 1});
@@ -87,10 +84,10 @@ TEST(OddNameTransfer, CopyAndMoveCarryTheChosenFileAndItsCompanion) {
             EXPECT_EQ(outcome.filesDone, 1);
             EXPECT_EQ(ui.questions, 0);
             EXPECT_EQ(Text(f.D(odd.name)), "media " + odd.name);
-            EXPECT_EQ(Text(f.D(Stem(odd.name) + ".smi")), "sub " + odd.name);
+            EXPECT_EQ(Text(f.D(NameStem(odd.name) + ".smi")), "sub " + odd.name);
             EXPECT_FALSE(fs::exists(f.D(odd.neighbour)));
             EXPECT_EQ(Text(f.S(odd.neighbour)), "media " + odd.neighbour);
-            EXPECT_EQ(Text(f.S(Stem(odd.neighbour) + ".smi")), "sub " + odd.neighbour);
+            EXPECT_EQ(Text(f.S(NameStem(odd.neighbour) + ".smi")), "sub " + odd.neighbour);
             EXPECT_EQ(fs::exists(f.S(odd.name)), mode == TransferMode::kCopy);
 
             RemoveMovedLines(f.list.doc, mode);
@@ -103,7 +100,7 @@ TEST(OddNameTransfer, DragOutHandsOutTheChosenPaths) {
     for (const OddName& odd : OddNames()) {
         SCOPED_TRACE(odd.label);
         OddSource f(odd);
-        EXPECT_EQ(DragFileList(f.list.doc, 0), (std::vector<std::string>{f.S(odd.name), f.S(Stem(odd.name) + ".smi")}));
+        EXPECT_EQ(DragFileList(f.list.doc, 0), (std::vector<std::string>{f.S(odd.name), f.S(NameStem(odd.name) + ".smi")}));
         EXPECT_EQ(DragFileList(f.list.doc, 1), std::vector<std::string>{f.S(odd.name)});
     }
 }
