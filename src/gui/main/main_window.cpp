@@ -271,12 +271,13 @@ bool CMainDLG::SaveOnClose() {
 
 void CMainDLG::closeEvent(QCloseEvent* event) {
     if (m_runner->IsWorkerLeftBehind() && m_iBusy == 0) {
-        if (AskQuestion(m_prompt, kWorkerLeftBehindCloseText, kMainTitle, PromptButtons::kYesNo) != PromptAnswer::kYes) {
+        const PromptAnswer answer = AskQuestion(m_prompt, kWorkerLeftBehindCloseText, kMainTitle, PromptButtons::kYesNo);
+        // The worker only probes: the boxes are saved as they stand, and what it finds later is
+        // dropped once the window is gone.
+        if (answer != PromptAnswer::kYes) {
             event->ignore();
             return;
         }
-        // Whatever the worker finds from now on is dropped; the boxes are saved as they stand.
-        m_owner->SetGone();
     } else if (IsBusy()) {
         event->ignore();
         return;

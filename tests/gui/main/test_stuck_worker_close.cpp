@@ -43,8 +43,11 @@ TEST(StuckWorker, CloseOffersToSaveAndQuitAndRunsAreToldWhyNot) {
     window->SetPrompt(&prompt);
     window->Pane()->SetPrompt(&prompt);
     window->show();
-    QTest::qWait(30);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::qWait(50);  // the boxes are loaded 5 ms after the window shows
     ASSERT_EQ(window->Pane()->AddBox(), 0);
+    ASSERT_EQ(window->Pane()->Model().iGetLineCount(), 1);
 
     auto probe = std::make_shared<StuckProbe>();
     window->SetRowMaker([probe](const char*, const char*, int) -> std::unique_ptr<MediaRow> {
