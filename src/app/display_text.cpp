@@ -31,6 +31,39 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
     return length;
 }
 
+
+// Copies the text with bytes outside UTF-8 (when `utf8` asks for it) and control characters
+// (when `controls` does) written as "\xNN"; a backslash is escaped too whenever anything is, so a
+// typed "\xFF" stays apart.
+std::string Escaped(std::string_view text, bool utf8, bool controls) {
+    auto isControl = [&](std::size_t i) { return controls && static_cast<uint8_t>(text[i]) < 0x20; };
+    auto sequenceAt = [&](std::size_t i) { return utf8 ? Utf8SequenceAt(text, i) : std::size_t{1}; };
+    bool any = false;
+    for (std::size_t i = 0; i < text.size() && !any;) {
+        const std::size_t length = sequenceAt(i);
+        any = length == 0 || isControl(i);
+        i += length == 0 ? 1 : length;
+    }
+    if (!any) return std::string(text);
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = sequenceAt(i);
+        if (length > 0 && text[i] != '\\' && !isControl(i)) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        const auto b = static_cast<uint8_t>(text[i]);
+        out += "\\x";
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+        ++i;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
@@ -46,25 +79,16 @@ std::string VisibleNarrowText(std::string_view text) {
 #if defined(_WIN32)
     return std::string(text);
 #else
-    if (IsValidUtf8(text)) return std::string(text);
-    static const char* kDigits = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8SequenceAt(text, i);
-        if (length > 0 && text[i] != '\\') {
-            out.append(text.substr(i, length));
-            i += length;
-            continue;
-        }
-        // A backslash is escaped too in a text that has escapes, so "\xFF" as typed stays apart.
-        const auto b = static_cast<uint8_t>(text[i]);
-        out += "\\x";
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0xF];
-        ++i;
-    }
-    return out;
+    return Escaped(text, true, false);
+#endif
+}
+
+std::string VisibleName(std::string_view text) {
+#if defined(_WIN32)
+    // The ANSI code page decodes every byte; only the control characters need showing.
+    return Escaped(text, false, true);
+#else
+    return Escaped(text, true, true);
 #endif
 }
 

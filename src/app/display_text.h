@@ -12,6 +12,10 @@
 // Windows, where the narrow encoding is the ANSI code page, the text passes unchanged.
 std::string VisibleNarrowText(std::string_view text);
 
+// For one name or list cell: as VisibleNarrowText, and control characters (a tab, a line break)
+// too become "\xNN", so "tab<TAB>name.mkv" is told apart from "tabname.mkv" on the screen.
+std::string VisibleName(std::string_view text);
+
 // The way back from a shown text that had escapes: each "\xNN" becomes its byte again (a name
 // edited in place keeps the bytes it showed escaped). Other text passes unchanged.
 std::string NarrowFromVisible(std::string_view shown);

@@ -40,10 +40,23 @@ TEST(DisplayText, UndecodableBytesAreShownEscaped) {
     }
 }
 
+TEST(DisplayText, NamesShowTheirControlCharactersToo) {
+    EXPECT_EQ(VisibleName("tab\tname.mkv"), "tab\\x09name.mkv");
+    EXPECT_EQ(VisibleName("line\nbreak\\.mkv"), "line\\x0Abreak\\x5C.mkv");
+    EXPECT_EQ(VisibleName("clip.mkv"), "clip.mkv");
+#if !defined(_WIN32)
+    EXPECT_EQ(VisibleName("bad\xff\t"), "bad\\xFF\\x09");
+#endif
+    // A text box keeps its tabs and line breaks.
+    EXPECT_EQ(VisibleNarrowText("a\tb\r\n"), "a\tb\r\n");
+    for (const std::string& name : {std::string("tab\tname.mkv"), std::string("a\\b\n\xfe")})
+        EXPECT_EQ(NarrowFromVisible(VisibleName(name)), name);
+}
+
 TEST(DisplayText, DifferentNamesNeverLookTheSame) {
     for (const testing_support::OddName& odd : testing_support::OddNames()) {
         SCOPED_TRACE(odd.label);
-        EXPECT_NE(VisibleNarrowText(odd.name), VisibleNarrowText(odd.neighbour));
+        EXPECT_NE(VisibleName(odd.name), VisibleName(odd.neighbour));
     }
 }
 

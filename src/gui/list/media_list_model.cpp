@@ -45,7 +45,7 @@ QVariant CMediaListModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
         case Qt::ToolTipRole:
             if (role == Qt::ToolTipRole && column != listcol::kName) return {};
-            return DisplayQString(m_document.GetItemText(line, column));
+            return DisplayNameQString(m_document.GetItemText(line, column));
         case Qt::DecorationRole:
             if (column == listcol::kName) return MediaTypePixmap(m_document.iGetItemIcon(line));
             return {};

@@ -40,7 +40,7 @@ void CMainDLG::ConnectListView() {
         // A name shown with escapes (bytes that do not decode) is taken back to its bytes.
         const MediaRow* row = m_document.pGetLineRow(line);
         const std::string typed = name.toStdString();
-        const bool escaped = row && VisibleNarrowText(RowFileName(*row)) != RowFileName(*row);
+        const bool escaped = row && VisibleName(RowFileName(*row)) != RowFileName(*row);
         RenameLineFile(m_document, line, escaped ? NarrowFromVisible(typed) : typed, m_prompt);
     });
     connect(m_list, &CMediaListView::lineActivated, this, &CMainDLG::OpenLineFile);

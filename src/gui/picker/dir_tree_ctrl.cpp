@@ -59,7 +59,7 @@ QTreeWidgetItem* CDirTreeCtrl::MakeItem(const FolderNode& node) {
     item->setData(0, kNodeRole, node.id);
     m_items.insert(node.id, item);
     if (node.bPlaceholder) return item;
-    item->setText(0, DisplayQString(node.sText));
+    item->setText(0, DisplayNameQString(node.sText));
     item->setData(0, kPathRole, ToQ(node.sPath));
     const bool isRoot = node.parent == kNoFolderNode;
     const QIcon source = isRoot ? m_icons->icon(RootIconType(node.root)) : m_icons->icon(QFileInfo(ToQ(node.sPath)));

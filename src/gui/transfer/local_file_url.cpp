@@ -34,3 +34,8 @@ QString DisplayQString(std::string_view text) {
     const std::string visible = VisibleNarrowText(text);
     return QString::fromLocal8Bit(visible.data(), static_cast<qsizetype>(visible.size()));
 }
+
+QString DisplayNameQString(std::string_view text) {
+    const std::string visible = VisibleName(text);
+    return QString::fromLocal8Bit(visible.data(), static_cast<qsizetype>(visible.size()));
+}

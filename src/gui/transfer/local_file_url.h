@@ -15,5 +15,8 @@ QUrl LocalFileUrl(const std::string& path);
 // The path a local file URL names, byte for byte; "" for a URL that names no local file.
 std::string LocalFilePath(const QUrl& url);
 
-// Narrow text for a label or cell: bytes that do not decode are shown escaped (display_text.h).
+// Narrow text for a label or text box: bytes that do not decode are shown escaped
+// (display_text.h).
 QString DisplayQString(std::string_view text);
+// One name or list cell: control characters are shown escaped too.
+QString DisplayNameQString(std::string_view text);

@@ -133,6 +133,8 @@ TEST_F(OddNameWindowTest, TheListShowsUndecodableBytesEscaped) {
     for (int line = 0; line < model->rowCount(); ++line) shown << model->index(line, listcol::kName).data().toString();
     EXPECT_TRUE(shown.contains(QStringLiteral("bad\\xFF\\xFE.flv"))) << shown.join(u'|').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("\\xC7\u0471\\xDB.avi"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("tab\\x09name.mkv"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("line\\x0Abreak.mkv"))) << shown.join(u'|').toStdString();
     for (const QString& text : shown) EXPECT_FALSE(text.contains(QChar(0xFFFD))) << text.toStdString();
 }
 
