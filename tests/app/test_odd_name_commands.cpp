@@ -31,7 +31,7 @@ using testing_support::WriteFile;
 
 std::string Ext(const std::string& name) { return name.substr(name.rfind('.')); }
 
-std::string Text(const std::string& path) { return testing_support::ReadText(path); }
+std::string Text(const std::string& path) { return testing_support::ReadFileText(path); }
 
 // The chosen file and its neighbour, each with a companion subtitle, both with lines (chosen
 // first).

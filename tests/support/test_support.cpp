@@ -49,7 +49,7 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 
 void WriteFile(const std::string& path, std::string_view text) { WriteFile(path, Bytes(text.begin(), text.end())); }
 
-std::string ReadText(const std::string& path) {
+std::string ReadFileText(const std::string& path) {
     const Bytes bytes = ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
 }

@@ -25,7 +25,7 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 
-std::string Text(const std::string& path) { return testing_support::ReadText(path); }
+std::string Text(const std::string& path) { return testing_support::ReadFileText(path); }
 
 // Overwrites nothing and goes on after errors; no question is expected in these runs.
 class QuietUi final : public ITransferUi {
