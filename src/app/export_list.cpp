@@ -8,6 +8,7 @@
 #include "app/user_prompt.h"
 #include "diag/debug_log.h"
 #include "platform/paths.h"
+#include "store/row_path.h"
 #include "store/sect_info.h"
 #include "transfer/temp_file.h"
 
@@ -45,18 +46,25 @@ std::string ExportTime(int32_t time) { return FormatTime("y-m-d h:M:s", static_c
 
 }  // namespace
 
+void AppendExportField(std::string& line, std::string_view field) {
+    // A tab or line break inside a field would shift the columns or split the record in two.
+    for (char c : field) line += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+}
+
 std::string ExportLine(const MediaRow& row, int slot) {
-    std::string line(row.sFileName, strnlen(row.sFileName, sizeof row.sFileName));
+    std::string line;
+    AppendExportField(line, RowFileName(row));
     line += '\t';
     for (int column = listcol::kType; column <= listcol::kFrameRate; ++column) {
-        line += RowCellText(row, slot, column, false);
+        AppendExportField(line, RowCellText(row, slot, column, false));
         line += '\t';
     }
     line += ExportTime(row.tCreated);
     line += '\t';
     line += ExportTime(row.tModified);
     line += '\t';
-    line += PathCellFolder(PathCellText(row));
+    AppendExportField(line, RowFolder(row));
+    line += kPathSeparator;
     line += "\r\n";
     return line;
 }

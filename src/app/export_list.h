@@ -18,8 +18,13 @@ inline constexpr std::string_view kExportHeader =
 inline constexpr std::string_view kExportFallbackName = "_토발룩스_";
 
 // One exported line: the name, list columns 1 to 12 as displayed, the creation and last-write
-// times as "y-m-d h:M:s" and the folder with its trailing separator, ended by "\r\n".
+// times as "y-m-d h:M:s" and the row's folder with its trailing separator, ended by "\r\n".
+// Tabs, carriage returns and line feeds inside a field are written as spaces, so every record is
+// one line of 16 fields.
 std::string ExportLine(const MediaRow& row, int slot);
+
+// Appends `field` to `line` with each tab, CR and LF replaced by a space.
+void AppendExportField(std::string& line, std::string_view field);
 
 // <folder><separator><name><position as three digits>.xls
 std::string ExportFilePath(std::string_view folder, std::string_view boxName, int position);

@@ -95,19 +95,6 @@ std::string PathCellText(const MediaRow& row) {
     return text;
 }
 
-std::string_view PathCellFolder(std::string_view cell) {
-    const std::size_t tab = cell.find('\t');
-    return tab == std::string_view::npos ? cell : cell.substr(0, tab);
-}
-
-std::string PathCellFullPath(std::string_view cell) {
-    std::string path;
-    path.reserve(cell.size());
-    for (char c : cell)
-        if (c != '\t') path += c;
-    return path;
-}
-
 std::string RowCellText(const MediaRow& row, int slot, int column, bool simple) {
     switch (column) {
         case listcol::kName:

@@ -70,10 +70,6 @@ inline bool IsRenameAllowed(bool simple) { return !simple; }
 std::string RowCellText(const MediaRow& row, int slot, int column, bool simple);
 
 // Column 13's text: the folder with its trailing separator, a tab, the name. The tab sorts a
-// folder's own files before those of its subfolders.
+// folder's own files before those of its subfolders. It is a sort key only: a name or folder may
+// hold a tab itself, so paths are never taken back out of it (store/row_path.h builds them).
 std::string PathCellText(const MediaRow& row);
-
-// Column 13 back into parts: the folder with its trailing separator (the text up to the tab), and
-// the full path (the text without the tab).
-std::string_view PathCellFolder(std::string_view cell);
-std::string PathCellFullPath(std::string_view cell);

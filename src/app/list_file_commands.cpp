@@ -12,6 +12,8 @@
 #include "index/refresh_rule.h"
 #include "platform/paths.h"
 #include "probe/media_probe.h"
+#include "store/row_path.h"
+#include "store/sect_info.h"
 
 namespace {
 
@@ -97,15 +99,14 @@ bool RenameLineFile(CListDocument& doc, int line, std::string_view newName, IUse
         return false;
     }
 
-    const std::string pathCell = doc.GetItemText(line, listcol::kPath);
-    const std::string oldPath = PathCellFullPath(pathCell);
-    const std::string newPath = std::string(PathCellFolder(pathCell)) + std::string(newName);
+    const std::string oldPath = RowFullPath(*row);
+    const std::string newPath = RowSiblingPath(*row, newName);
     if (!RenameFile(oldPath, newPath)) {
         ShowWarning(prompt, "파일이름을 변경하지 못하였습니다.", kRenameTitle);
         return false;
     }
 
-    const std::string oldName(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName));
+    const std::string_view oldName = RowFileName(*row);
     if (!EqualsNoCase(NameExtension(oldName), NameExtension(newName)) &&
         getExtIndex(std::string(newName).c_str()) < 0)
         ShowWarning(prompt, "미디어 타입이 아닌 파일명으로 변경되었습니다.", kRenameTitle);
@@ -123,12 +124,13 @@ int RemoveMissingLines(CListDocument& doc, int selectedOnly) {
     if (doc.iGetLineCount() == 0) return 0;
     if (selectedOnly == 1 && doc.iGetSelectedCount() == 0) return 0;
     std::vector<int> doomed;
+    const RefreshContext context = MakeRefreshContext(doc.Store(), doc.Store().iGetCurSect());
     for (int line = doc.iGetLineCount() - 1; line >= 0; --line) {
         if (selectedOnly == 1 && !doc.IsSelected(line)) continue;
         const MediaRow* row = doc.pGetLineRow(line);
         if (!row || !IsLiveRow(*row)) continue;
         // Only files known to be gone: a drive or share that is away must not cost its lines.
-        if (RowFileIsGone(*row)) doomed.push_back(line);
+        if (RowFileIsGone(*row, context)) doomed.push_back(line);
     }
     doc.DeleteLines(doomed);
     return static_cast<int>(doomed.size());

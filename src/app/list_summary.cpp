@@ -7,6 +7,7 @@
 #include "app/list_document.h"
 #include "diag/debug_log.h"
 #include "platform/paths.h"
+#include "store/row_path.h"
 
 namespace {
 
@@ -40,12 +41,9 @@ int64_t SumSelectedDurations(const CListDocument& doc) {
 
 std::string FileInfoText(const CListDocument& doc, int line, int64_t size) {
     const MediaRow* row = doc.pGetLineRow(line);
-    const std::string name = row ? std::string(row->sFileName, strnlen(row->sFileName, sizeof row->sFileName)) : "";
-    // The folder: column 13 up to its last separator; a root folder ("C:", or "" outside
-    // Windows) keeps one separator.
-    const std::string pathCell = doc.GetItemText(line, listcol::kPath);
-    const std::size_t lastSeparator = pathCell.rfind(kPathSeparator);
-    std::string folder = lastSeparator == std::string::npos ? pathCell : pathCell.substr(0, lastSeparator);
+    const std::string name = row ? std::string(RowFileName(*row)) : "";
+    // The folder from the row; a root folder ("C:", or "" outside Windows) keeps one separator.
+    const std::string folder = row ? std::string(RowFolder(*row)) : "";
     const bool rootFolder = folder.find(kPathSeparator) == std::string::npos;
 
     const std::string frameRate = doc.GetItemText(line, listcol::kFrameRate);

@@ -129,6 +129,14 @@ int CIndexEngine::OnFoundMediaFile(FindFileRecord& record) {
     return m_ownerGone ? 0 : 1;
 }
 
+std::unique_ptr<MediaRow> CIndexEngine::MakeRow(const std::string& name, const std::string& folder, int addedOrder,
+                                                RowRefusal* why) {
+    if (!m_rowMaker) return MakeMediaRow(name.c_str(), folder.c_str(), addedOrder, why);
+    std::unique_ptr<MediaRow> row = m_rowMaker(name.c_str(), folder.c_str(), addedOrder);
+    if (why) *why = row ? RowRefusal::kNone : RowRefusal::kUnreadable;
+    return row;
+}
+
 void CIndexEngine::IndexOneFile(const std::string& path) {
     std::string name, folder;
     if (!SplitPath(path, &name, &folder)) return;
@@ -147,7 +155,7 @@ void CIndexEngine::IndexOneFile(const std::string& path) {
         }
     }
     RowRefusal why = RowRefusal::kNone;
-    std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), -1, &why);
+    std::unique_ptr<MediaRow> row = MakeRow(name, folder, -1, &why);
     if (!row) {
         CountRefusal(why, path);
         return;
@@ -265,10 +273,12 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
     int box = -1;
     int count = 0;
     bool haveBox = false;
+    RefreshContext context;
     if (!OnOwner([&] {
             box = m_store.iGetCurSect();
             haveBox = m_store.pGetSect(box) != nullptr;
             if (haveBox) count = m_list.iGetLineCount();
+            if (haveBox) context = MakeRefreshContext(m_store, box);
         }) ||
         !haveBox) {
         m_progress->OnProgress(kProgressClose, 0, {});
@@ -293,7 +303,7 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
         if (line.slot < 0) continue;
         // A line is changed only while it still shows the row it showed when it was read.
         auto stillThere = [&] { return m_list.iGetLineSlot(n) == line.slot && m_store.iGetCurSect() == box; };
-        const RefreshVerdict verdict = JudgeRowFile(line.row);
+        const RefreshVerdict verdict = JudgeRowFile(line.row, context);
         if (verdict == RefreshVerdict::kUnchanged) continue;
         if (verdict == RefreshVerdict::kUnreachable) {
             ++unreachable;
@@ -311,9 +321,9 @@ void CIndexEngine::RunRefresh(IndexRunBlock& block) {
         std::string folder;
         if (!SplitPath(path, nullptr, &folder)) continue;
         // The changed file is probed again into its own slot; its order of adding becomes its line.
-        std::unique_ptr<MediaRow> row = MakeMediaRow(name.c_str(), folder.c_str(), n);
+        std::unique_ptr<MediaRow> row = MakeRow(name, folder, n);
         // A file that cannot be read now keeps its line, as a drive that went away does.
-        if (!row && JudgeFailedRebuild(line.row) == RefreshVerdict::kUnreachable) {
+        if (!row && JudgeFailedRebuild(line.row, context) == RefreshVerdict::kUnreachable) {
             ++unreachable;
             continue;
         }

@@ -56,6 +56,10 @@ public:
     // The worker body: runs the block's mode to its end (or to the stop flag, or until the owner
     // is gone), closes the progress with code 3 and shows the box summary.
     void RunIndexing(IndexRunBlock& block, IndexProgressSink& progress);
+    // How a file becomes a row on the worker: MakeMediaRow unless replaced (tests stand in a probe
+    // that blocks, as one reading from a stalled share does). Set before a run starts.
+    using RowMaker = std::function<std::unique_ptr<MediaRow>(const char* name, const char* folder, int addedOrder)>;
+    void SetRowMaker(RowMaker maker) { m_rowMaker = std::move(maker); }
     // The walk's callback during a folder run: pass 0 counts, pass 1 indexes. Goes on (1) until
     // the owner is gone (0).
     int OnFoundMediaFile(FindFileRecord& record);
@@ -75,6 +79,8 @@ private:
     // Probes one file; its row is stored in the current box and shown on the owner's thread, at
     // once or with the rows gathered before it (IndexOwner::GatherWindow).
     void IndexOneFile(const std::string& path);
+    std::unique_ptr<MediaRow> MakeRow(const std::string& name, const std::string& folder, int addedOrder,
+                                      RowRefusal* why = nullptr);
     // Hands the gathered rows to the owner: each is stored and shown unless the box holds its
     // path by now. After a stop nothing more is added.
     void HandOverRows();
@@ -102,6 +108,7 @@ private:
     std::chrono::steady_clock::time_point m_lastHandOver;
     const IndexRunBlock* m_block = nullptr;  // during a run
     bool m_ownerGone = false;                 // during a run
+    RowMaker m_rowMaker;
 };
 
 // The dropped-files mode's extension rule: the first entry of the media extension list for which

@@ -10,6 +10,10 @@ CIndexRunner::~CIndexRunner() {
 
 bool CIndexRunner::IsBusy() const { return m_iBusy != 0 || m_worker.joinable() || (m_done && !m_done->load()); }
 
+bool CIndexRunner::IsWorkerLeftBehind() const {
+    return m_iBusy == 0 && !m_worker.joinable() && m_done && !m_done->load();
+}
+
 bool CIndexRunner::StartFolderIndexing(const std::string& folder, int recurse, std::shared_ptr<IndexProgressSink> progress) {
     if (IsBusy() || folder.empty() || !progress) return false;
     auto block = std::make_shared<IndexRunBlock>();

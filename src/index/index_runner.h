@@ -28,6 +28,9 @@ public:
 
     // True from a start until the worker has ended, even when a wait gave up on it.
     bool IsBusy() const;
+    // True when a wait gave up on the worker and it still runs (no run is being waited for): the
+    // window must say so rather than refuse closes and runs without a word.
+    bool IsWorkerLeftBehind() const;
 
     // Each starts a worker on a fresh run block and returns at once; false (nothing started) while
     // a run is active or a worker left behind still runs, for an empty folder text, for no

@@ -1,42 +1,54 @@
 #include "index/refresh_rule.h"
 
-#include <cstring>
 #include <string>
-#include <string_view>
 
-#include "platform/paths.h"
 #include "platform/file_status.h"
+#include "platform/mount_point.h"
 #include "probe/io/file_io.h"
+#include "store/row_path.h"
+#include "store/sect_info.h"
 
 namespace {
 
-std::string_view Field(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
-
-std::string_view RowFolder(const MediaRow& row) { return Field(row.sDirectory, sizeof row.sDirectory); }
-
-std::string RowPath(const MediaRow& row) {
-    return JoinPath(RowFolder(row), Field(row.sFileName, sizeof row.sFileName));
-}
-
-bool FolderIsThere(const MediaRow& row) {
-    FileStatus folder;
-    const std::string folderPath = OpenableFolder(RowFolder(row));
-    return ReadFileStatus(folderPath.c_str(), &folder) == StatusResult::kFound && folder.directory;
+// A file that is absent: gone when its folder is there, unless the folder is an empty mount
+// folder (a drive that is away); unreachable when the folder itself is missing.
+RefreshVerdict AbsentFileVerdict(const MediaRow& row, const RefreshContext& context) {
+    const std::string folder = RowFolderPath(row);
+    FileStatus status;
+    if (ReadFileStatus(folder.c_str(), &status) != StatusResult::kFound || !status.directory)
+        return RefreshVerdict::kUnreachable;
+    if (!IsEmptyFolder(folder)) return RefreshVerdict::kGone;
+    const bool mountPoint = context.isMountPoint ? context.isMountPoint(folder) : IsMountPoint(folder);
+    return (mountPoint || context.RowsIn(RowFolder(row)) >= 2) ? RefreshVerdict::kUnreachable : RefreshVerdict::kGone;
 }
 
 }  // namespace
 
-bool RowFileIsGone(const MediaRow& row) {
-    const std::string path = RowPath(row);
-    return ReadFileStatus(path.c_str(), nullptr) == StatusResult::kAbsent && FolderIsThere(row);
+int RefreshContext::RowsIn(std::string_view folder) const {
+    const auto found = rowsInFolder.find(std::string(folder));
+    return found == rowsInFolder.end() ? 0 : found->second;
 }
 
-RefreshVerdict JudgeRowFile(const MediaRow& row) {
-    const std::string path = RowPath(row);
+RefreshContext MakeRefreshContext(const CSectInfo& store, int box) {
+    RefreshContext context;
+    const int slots = store.iGetSlotCount(box);
+    for (int slot = 0; slot < slots; ++slot)
+        if (const MediaRow* row = store.pGetRow(box, slot); row && IsLiveRow(*row))
+            ++context.rowsInFolder[std::string(RowFolder(*row))];
+    return context;
+}
+
+bool RowFileIsGone(const MediaRow& row, const RefreshContext& context) {
+    const std::string path = RowFullPath(row);
+    return ReadFileStatus(path.c_str(), nullptr) == StatusResult::kAbsent &&
+           AbsentFileVerdict(row, context) == RefreshVerdict::kGone;
+}
+
+RefreshVerdict JudgeRowFile(const MediaRow& row, const RefreshContext& context) {
+    const std::string path = RowFullPath(row);
     FileStatus status;
     switch (ReadFileStatus(path.c_str(), &status)) {
-        // Absent: deleted when its folder is there, else the folder's drive or share is away.
-        case StatusResult::kAbsent: return FolderIsThere(row) ? RefreshVerdict::kGone : RefreshVerdict::kUnreachable;
+        case StatusResult::kAbsent: return AbsentFileVerdict(row, context);
         case StatusResult::kFailed: return RefreshVerdict::kUnreachable;
         case StatusResult::kFound: break;
     }
@@ -47,9 +59,9 @@ RefreshVerdict JudgeRowFile(const MediaRow& row) {
     return RefreshVerdict::kChanged;
 }
 
-RefreshVerdict JudgeFailedRebuild(const MediaRow& row) {
-    const RefreshVerdict now = JudgeRowFile(row);
+RefreshVerdict JudgeFailedRebuild(const MediaRow& row, const RefreshContext& context) {
+    const RefreshVerdict now = JudgeRowFile(row, context);
     if (now == RefreshVerdict::kGone || now == RefreshVerdict::kUnreachable) return now;
-    const std::string path = RowPath(row);
+    const std::string path = RowFullPath(row);
     return InputFile(path.c_str(), OpenKind::kRegularOnly) ? RefreshVerdict::kGone : RefreshVerdict::kUnreachable;
 }

@@ -73,6 +73,9 @@ uint32_t DwordOf(const std::string& bytes) {
 constexpr std::string_view kDwordTag = "dword:";
 constexpr std::string_view kHexTag = "hex:";
 constexpr std::string_view kTextTag = "sz:";
+// Text whose bytes would not come back through the file's Unicode text (a folder name that is
+// not UTF-8): its bytes as comma-separated hex pairs, so it round-trips exactly.
+constexpr std::string_view kTextBytesTag = "sz-hex:";
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
@@ -81,6 +84,29 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+void AppendHexPairs(std::string& out, std::string_view bytes) {
+    static const char* kHex = "0123456789abcdef";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i) out += ',';
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    }
+}
+
+// "aa,bb,..." back into bytes; false when the text is not such pairs.
+bool ParseHexPairs(std::string_view rest, std::string* bytes) {
+    bool ok = true;
+    while (!rest.empty() && ok) {
+        const int hi = rest.size() >= 2 ? HexDigit(rest[0]) : -1;
+        const int lo = rest.size() >= 2 ? HexDigit(rest[1]) : -1;
+        ok = hi >= 0 && lo >= 0 && (rest.size() == 2 || rest[2] == ',');
+        if (ok) *bytes += static_cast<char>(hi * 16 + lo);
+        rest.remove_prefix(std::min<std::size_t>(3, rest.size()));
+    }
+    return ok;
 }
 
 QString EncodeIni(const StoredValue& v) {
@@ -95,15 +121,16 @@ QString EncodeIni(const StoredValue& v) {
     }
     case RegType::kBinary:
         out = kHexTag;
-        for (std::size_t i = 0; i < v.bytes.size(); ++i) {
-            if (i) out += ',';
-            const auto b = static_cast<unsigned char>(v.bytes[i]);
-            out += kDigits[b >> 4];
-            out += kDigits[b & 0xF];
-        }
+        AppendHexPairs(out, v.bytes);
         return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
     default:
-        if (StartsWith(v.bytes, kDwordTag) || StartsWith(v.bytes, kHexTag) || StartsWith(v.bytes, kTextTag))
+        if (FromQ(ToQ(v.bytes)) != v.bytes) {
+            out = kTextBytesTag;
+            AppendHexPairs(out, v.bytes);
+            return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+        }
+        if (StartsWith(v.bytes, kDwordTag) || StartsWith(v.bytes, kHexTag) || StartsWith(v.bytes, kTextTag) ||
+            StartsWith(v.bytes, kTextBytesTag))
             return ToQ(std::string(kTextTag) + v.bytes);
         return ToQ(v.bytes);
     }
@@ -124,16 +151,11 @@ StoredValue DecodeIniText(const std::string& s) {
     }
     if (StartsWith(s, kHexTag)) {
         std::string bytes;
-        std::string_view rest = std::string_view(s).substr(kHexTag.size());
-        bool ok = true;
-        while (!rest.empty() && ok) {
-            const int hi = rest.size() >= 2 ? HexDigit(rest[0]) : -1;
-            const int lo = rest.size() >= 2 ? HexDigit(rest[1]) : -1;
-            ok = hi >= 0 && lo >= 0 && (rest.size() == 2 || rest[2] == ',');
-            if (ok) bytes += static_cast<char>(hi * 16 + lo);
-            rest.remove_prefix(std::min<std::size_t>(3, rest.size()));
-        }
-        if (ok) return {RegType::kBinary, bytes};
+        if (ParseHexPairs(std::string_view(s).substr(kHexTag.size()), &bytes)) return {RegType::kBinary, bytes};
+    }
+    if (StartsWith(s, kTextBytesTag)) {
+        std::string bytes;
+        if (ParseHexPairs(std::string_view(s).substr(kTextBytesTag.size()), &bytes)) return {RegType::kString, bytes};
     }
     return {RegType::kString, s};
 }

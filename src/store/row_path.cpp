@@ -1,8 +1,12 @@
 #include "store/row_path.h"
 
-std::string RowFullPath(const MediaRow& row) {
-    std::string path(row.sDirectory, strnlen(row.sDirectory, sizeof row.sDirectory));
+std::string RowFullPath(const MediaRow& row) { return RowSiblingPath(row, RowFileName(row)); }
+
+std::string RowSiblingPath(const MediaRow& row, std::string_view name) {
+    std::string path(RowFolder(row));
     path += kPathSeparator;
-    path.append(row.sFileName, strnlen(row.sFileName, sizeof row.sFileName));
+    path += name;
     return path;
 }
+
+std::string RowFolderPath(const MediaRow& row) { return OpenableFolder(RowFolder(row)); }

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "store/fixed_field.h"
 #include "store/folder_swap.h"
+#include "store/in_place_save.h"
 
 namespace fs = std::filesystem;
 
@@ -378,6 +379,20 @@ int CSectInfo::SaveListOnly(const std::string& listPath) {
     return n;
 }
 
+std::vector<InPlaceFile> CSectInfo::InPlaceFiles(const std::string& folder, const std::string& listName) const {
+    std::vector<InPlaceFile> files;
+    int number = 0;
+    for (const auto& sect : m_ppSects) {
+        if (!sect) continue;
+        const Sect* box = sect.get();
+        files.push_back({RowFilePath(folder, number++), [this, box](const std::string& path) {
+                             return WriteRowFile(*box, path, true);
+                         }});
+    }
+    files.push_back({JoinPath(folder, listName), [this](const std::string& path) { return WriteList(path, true); }});
+    return files;
+}
+
 int CSectInfo::SaveSet(const std::string& listName) {
     const std::string live = SwapTargetOf(m_sDataFolder);
     const std::string staging = StagingFolderOf(live);
@@ -400,7 +415,8 @@ int CSectInfo::SaveSet(const std::string& listName) {
 
     if ((outcome = Step(SaveStep::kCreateStaging)) != StepOutcome::kRun) return -1;
     if (!FreeSwapName(staging, live, listName) || !FreeSwapName(retired, live, listName)) return -1;
-    if (!fs::create_directory(fs::path(staging), ec)) return -1;
+    // A parent that takes no staging folder: the set goes into the live folder file by file.
+    if (!fs::create_directory(fs::path(staging), ec)) return SaveSetInPlace(live, InPlaceFiles(live, listName));
 
     if ((outcome = Step(SaveStep::kWriteList)) != StepOutcome::kRun) return failStaging();
     const int n = WriteList(JoinPath(staging, listName), true);
@@ -418,7 +434,11 @@ int CSectInfo::SaveSet(const std::string& listName) {
     if (!HasSetMark(live) && !WriteSetMark(live)) return failStaging();
 
     if ((outcome = Step(SaveStep::kRetireOld)) != StepOutcome::kRun) return failStaging();
-    if (!RenameNoReplace(live, retired)) return failStaging();
+    if (!RenameNoReplace(live, retired)) {
+        // A live folder that cannot be renamed (a mount point) takes the set file by file.
+        RemoveSetFolder(staging, listName);
+        return SaveSetInPlace(live, InPlaceFiles(live, listName));
+    }
 
     outcome = Step(SaveStep::kPromoteNew);
     const bool promoted = outcome == StepOutcome::kRun && RenameNoReplace(staging, live);

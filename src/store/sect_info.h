@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/data_folder_lock.h"
+#include "store/in_place_save.h"
 #include "store/media_row.h"
 #include "store/row_file_reuse.h"
 #include "store/row_path_index.h"
@@ -183,6 +184,8 @@ private:
     int WriteList(const std::string& path, bool sync) const;
     int SaveListOnly(const std::string& listPath);
     int SaveSet(const std::string& listName);
+    // The set's files for a save into `folder` itself: the row files, then the list.
+    std::vector<InPlaceFile> InPlaceFiles(const std::string& folder, const std::string& listName) const;
     // Reads the set in `folder` into positions 0 up; boxes read, 0 or -1 as iLoadSects.
     int LoadSetFrom(const std::string& folder, const std::string& listName);
     // Reads a row file into the box; with `stamp`, the file's stamp when the rows in memory are

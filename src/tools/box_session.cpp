@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/export_list.h"
 #include "app/format_text.h"
 #include "platform/paths.h"
 #include "store/box_pane_order.h"
@@ -71,7 +72,8 @@ void PrintLine(const CListDocument& doc, int line, const std::vector<int>& colum
     std::string text;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i) text += '\t';
-        text += doc.GetItemText(line, columns[i]);
+        // One line per file, one field per column, whatever a name holds.
+        AppendExportField(text, doc.GetItemText(line, columns[i]));
     }
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -1,7 +1,5 @@
 #include "transfer/drag_list.h"
 
-#include <algorithm>
-
 #include "app/list_document.h"
 #include "fileops/related_files.h"
 #include "store/media_row.h"
@@ -13,7 +11,6 @@ std::vector<std::string> DragFileList(const CListDocument& doc, int withFileMode
         const MediaRow* row = doc.pGetLineRow(line);
         if (!row || !IsLiveRow(*row)) continue;
         std::string path = RowFullPath(*row);
-        path.erase(std::remove(path.begin(), path.end(), '\t'), path.end());
         paths.push_back(path);
         if (withFileMode != 0) continue;
         for (std::string& related : FindRelatedFiles(path)) paths.push_back(std::move(related));

@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string WithoutTabs(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
-    return text;
-}
-
 FileFacts FactsOf(const std::string& path) {
     FileFacts facts;
     std::error_code ec;
@@ -100,8 +95,8 @@ std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc) {
         const MediaRow* row = doc.pGetLineRow(line);
         if (!row) continue;
         TransferItem item;
-        item.sourcePath = WithoutTabs(RowFullPath(*row));
-        item.fileName = row->sFileName;
+        item.sourcePath = RowFullPath(*row);
+        item.fileName = RowFileName(*row);
         item.size = row->llFileSize;
         item.line = line;
         items.push_back(std::move(item));

@@ -238,15 +238,28 @@ TEST_F(RowCells, FieldsWithoutTerminatorStayInsideTheirArrays) {
     EXPECT_EQ(RowCellText(row, 0, listcol::kVideoCodec, false), std::string(16, 'v'));
 }
 
-TEST(PathCell, SplitsBackIntoFolderAndPath) {
-    const std::string cell = "/media/films/\tclip.mkv";
-    EXPECT_EQ(PathCellFolder(cell), "/media/films/");
-    EXPECT_EQ(PathCellFullPath(cell), "/media/films/clip.mkv");
+TEST(PathCell, IsFolderTabNameAndPathsComeFromTheRow) {
+    const std::string sep(1, kPathSeparator);
     MediaRow row{};
+    std::strcpy(row.sDirectory, "media");
+    std::strcpy(row.sFileName, "clip.mkv");
+    EXPECT_EQ(PathCellText(row), "media" + sep + "\tclip.mkv");
+    EXPECT_EQ(RowFullPath(row), "media" + sep + "clip.mkv");
+    EXPECT_EQ(RowFolderPath(row), "media");
+    EXPECT_EQ(RowSiblingPath(row, "clip.smi"), "media" + sep + "clip.smi");
+
+    // A tab in the name or folder stays in every path; only the cell shows an extra one.
+    std::strcpy(row.sDirectory, "a\tb");
+    std::strcpy(row.sFileName, "tab\tname.mkv");
+    EXPECT_EQ(PathCellText(row), "a\tb" + sep + "\ttab\tname.mkv");
+    EXPECT_EQ(RowFullPath(row), "a\tb" + sep + "tab\tname.mkv");
+    EXPECT_EQ(RowFolderPath(row), "a\tb");
+
+    std::memset(row.sDirectory, 0, sizeof row.sDirectory);
     std::strcpy(row.sFileName, "x.avi");
-    const std::string root(1, kPathSeparator);
-    EXPECT_EQ(PathCellText(row), root + "\tx.avi");  // the root folder is stored as ""
-    EXPECT_EQ(RowFullPath(row), root + "x.avi");
+    EXPECT_EQ(PathCellText(row), sep + "\tx.avi");  // the root folder is stored as ""
+    EXPECT_EQ(RowFullPath(row), sep + "x.avi");
+    EXPECT_EQ(RowFolderPath(row), sep);
 }
 
 }  // namespace

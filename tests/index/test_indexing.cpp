@@ -434,6 +434,34 @@ TEST_F(IndexingTest, RefreshKeepsLinesWhoseDriveIsAwayAndLogsHowMany) {
     EXPECT_EQ(ReadText(log).size(), logged);
 }
 
+// A drive unmounted from a folder leaves the folder behind, empty: its files are away, not
+// deleted. A file deleted from a folder of its own is still gone.
+TEST_F(IndexingTest, RefreshKeepsTheRowsOfAnEmptiedMountFolder) {
+    Ts("mnt/usb/a.ts");
+    Ts("mnt/usb/b.ts");
+    const std::string solo = Ts("local/solo/only.ts");
+    Ts("local/kept.ts");
+    RunFolder(dir.str());
+    ASSERT_EQ(document.iGetLineCount(), 4);
+
+    fs::remove(dir.file("mnt/usb/a.ts"));
+    fs::remove(dir.file("mnt/usb/b.ts"));
+    fs::remove(solo);
+    IndexRunBlock block;
+    block.iMode = kIndexRefresh;
+    Run(block);
+    std::vector<std::string> names = LineNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.ts", "b.ts", "kept.ts"}));
+
+    // The drive is back with one file deleted meanwhile: now that one is known to be gone.
+    Ts("mnt/usb/a.ts");
+    Run(block);
+    names = LineNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.ts", "kept.ts"}));
+}
+
 TEST_F(IndexingTest, RefreshKeepsAFileOver4GiBThatDidNotChange) {
     const std::string big = Ts("big.ts", 1);
     fs::resize_file(big, (std::uintmax_t{5} << 30) + 3);  // sparse: no disk space taken

@@ -5,15 +5,22 @@
 #if !defined(_WIN32)
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/mount.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "index/refresh_rule.h"
+#include "platform/mount_point.h"
+#include "store/sect_info.h"
 #include "platform/paths.h"
 #include "support/test_support.h"
+#include "support/tmpfs_mount.h"
 
 namespace {
 
@@ -114,24 +121,105 @@ TEST_F(RefreshRuleTest, JudgesTheFileAgainstItsRow) {
         fs::create_directory(films);
         Ts("clip.ts", 1880);
         c.change();
-        EXPECT_STREQ(Name(JudgeRowFile(c.row)), Name(c.verdict));
+        EXPECT_STREQ(Name(JudgeRowFile(c.row, {})), Name(c.verdict));
     }
 }
 
 TEST_F(RefreshRuleTest, AFailedProbeDropsTheLineOnlyWhenTheFileCouldBeRead) {
     // Readable but refused by the probe: the file holds something else now.
-    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "clip.ts", 1, kJan31))), "gone");
+    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "clip.ts", 1, kJan31), {})), "gone");
     // Gone meanwhile, from a folder that is there.
-    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "other.ts", 1, kJan31))), "gone");
+    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "other.ts", 1, kJan31), {})), "gone");
     // Its folder went away meanwhile.
-    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(dir.file("usb"), "clip.ts", 1, kJan31))), "unreachable");
+    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(dir.file("usb"), "clip.ts", 1, kJan31), {})), "unreachable");
 }
 
 #if !defined(_WIN32)
 TEST_F(RefreshRuleTest, AFileThatCannotBeReadKeepsItsLine) {
     if (geteuid() == 0) GTEST_SKIP() << "the administrator reads files without read permission";
     fs::permissions(JoinPath(films, "clip.ts"), fs::perms::none);
-    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "clip.ts", 1, kJan31))), "unreachable");
+    EXPECT_STREQ(Name(JudgeFailedRebuild(RowFor(films, "clip.ts", 1, kJan31), {})), "unreachable");
+}
+#endif
+
+// A missing file in an empty folder: unreachable when the folder is a mount point (the injected
+// check stands for the file system's) or the box holds several rows there; else gone.
+TEST_F(RefreshRuleTest, AMissingFileInAnEmptyMountFolderIsUnreachable) {
+    struct Case {
+        const char* label;
+        bool emptyFolder;
+        bool mountPoint;
+        int rowsInFolder;
+        RefreshVerdict verdict;
+    };
+    const Case cases[] = {
+        {"empty, not mounted, one row", true, false, 1, RefreshVerdict::kGone},
+        {"empty, a mount point", true, true, 1, RefreshVerdict::kUnreachable},
+        {"empty, was mounted: several rows there", true, false, 2, RefreshVerdict::kUnreachable},
+        {"not empty, a mount point", false, true, 5, RefreshVerdict::kGone},
+        {"not empty, several rows", false, false, 5, RefreshVerdict::kGone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(films);
+        fs::create_directory(films);
+        if (!c.emptyFolder) Ts("other.ts", 10);
+        RefreshContext context;
+        context.rowsInFolder[films] = c.rowsInFolder;
+        std::string asked;
+        context.isMountPoint = [&](const std::string& folder) {
+            asked = folder;
+            return c.mountPoint;
+        };
+        const MediaRow row = RowFor(films, "clip.ts", 1880, kJan31);
+        EXPECT_STREQ(Name(JudgeRowFile(row, context)), Name(c.verdict));
+        EXPECT_EQ(RowFileIsGone(row, context), c.verdict == RefreshVerdict::kGone);
+        if (c.emptyFolder && c.rowsInFolder < 2) EXPECT_EQ(asked, films);
+    }
+}
+
+TEST(RefreshContext, CountsTheLiveRowsOfEachFolder) {
+    CSectInfo store;
+    store.Init(CSectInfo::kDefaultSects);
+    const int box = store.iAddSect();
+    for (const char* folder : {"/m/usb", "/m/usb", "/m/usb", "/films"}) {
+        auto row = std::make_unique<MediaRow>(RowFor(folder, "x.ts", 1, kJan31));
+        ASSERT_GE(store.iStoreRow(box, std::move(row), -1), 0);
+    }
+    store.ClearRowName(0, box);  // a deleted row counts for nothing
+    const RefreshContext context = MakeRefreshContext(store, box);
+    EXPECT_EQ(context.RowsIn("/m/usb"), 2);
+    EXPECT_EQ(context.RowsIn("/films"), 1);
+    EXPECT_EQ(context.RowsIn("/elsewhere"), 0);
+}
+
+#if defined(__linux__)
+// A real drive: a tmpfs mounted on the folder, then unmounted.
+TEST_F(RefreshRuleTest, ATmpfsThatIsUnmountedKeepsItsRows) {
+    const std::string usb = dir.file("usb");
+    fs::create_directory(usb);
+    const int failedStep = testing_support::RunWithTmpfsMounted(usb, [&] {
+        if (!IsMountPoint(usb)) return 1;
+        WriteFile(JoinPath(usb, "a.ts"), std::string_view("a"));
+        WriteFile(JoinPath(usb, "b.ts"), std::string_view("b"));
+        const MediaRow a = RowFor(usb, "a.ts", 1, kJan31), b = RowFor(usb, "b.ts", 1, kJan31);
+        // Mounted, one file deleted: gone, the drive is there and shows the other one.
+        fs::remove(JoinPath(usb, "b.ts"));
+        if (JudgeRowFile(b, {}) != RefreshVerdict::kGone) return 2;
+        // Mounted and empty: a mount point, so a missing file proves nothing.
+        fs::remove(JoinPath(usb, "a.ts"));
+        if (JudgeRowFile(a, {}) != RefreshVerdict::kUnreachable) return 3;
+        // Unmounted: the folder is plain and empty again; the box's two rows there keep it.
+        WriteFile(JoinPath(usb, "a.ts"), std::string_view("a"));
+        if (umount(usb.c_str()) != 0) return 4;
+        if (IsMountPoint(usb) || !IsEmptyFolder(usb)) return 5;
+        RefreshContext context;
+        context.rowsInFolder[usb] = 2;
+        if (JudgeRowFile(a, context) != RefreshVerdict::kUnreachable || RowFileIsGone(b, context)) return 6;
+        return 0;
+    });
+    if (failedStep == testing_support::kCannotMount) GTEST_SKIP() << "no private mounts here; the injected check covers it";
+    EXPECT_EQ(failedStep, 0) << "the step that failed";
 }
 #endif
 

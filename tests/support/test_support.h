@@ -35,6 +35,8 @@ private:
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteFile(const std::string& path, std::string_view text);
 Bytes ReadFile(const std::string& path);
+// The file's bytes as a string.
+std::string ReadFileText(const std::string& path);
 
 // Sets the file's last-write time to whole seconds since 1970 UTC.
 void SetModifiedTime(const std::string& path, int64_t seconds);

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "gui/skin/ui_font.h"
+#include "gui/transfer/local_file_url.h"
 #include "gui/skin/wb_button.h"
 
 namespace {
@@ -20,7 +21,7 @@ CFinfo::CFinfo(const InfoDialogText& info, QWidget* parent) : CFlatDLG(parent) {
     SetCaptionFont(UiFont(12));
     setFixedSize(info.width, info.height);
 
-    QString text = QString::fromStdString(info.text);
+    QString text = DisplayQString(info.text);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     m_pending = text;
 

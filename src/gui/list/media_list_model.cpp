@@ -5,6 +5,7 @@
 
 #include "app/list_document.h"
 #include "gui/list/media_type_icons.h"
+#include "gui/transfer/local_file_url.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ QVariant CMediaListModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
         case Qt::ToolTipRole:
             if (role == Qt::ToolTipRole && column != listcol::kName) return {};
-            return QString::fromLocal8Bit(m_document.GetItemText(line, column));
+            return DisplayNameQString(m_document.GetItemText(line, column));
         case Qt::DecorationRole:
             if (column == listcol::kName) return MediaTypePixmap(m_document.iGetItemIcon(line));
             return {};

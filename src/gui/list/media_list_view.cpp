@@ -222,8 +222,8 @@ void CMediaListView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    QStringList paths;
-    for (const std::string& path : DroppedFilePaths(event->mimeData())) paths << QString::fromStdString(path);
+    QByteArrayList paths;
+    for (const std::string& path : DroppedFilePaths(event->mimeData())) paths << QByteArray::fromStdString(path);
     event->setDropAction(Qt::CopyAction);
     event->accept();
     emit filesDropped(paths);

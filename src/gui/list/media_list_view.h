@@ -37,7 +37,7 @@ signals:
     // A drag of the selected lines begins; the window runs it (Drag-Out Mode decides what).
     void dragOutWanted();
     // Local files dropped on the list from outside (drops of our own lines are refused).
-    void filesDropped(const QStringList& paths);
+    void filesDropped(const QByteArrayList& paths);
 
 protected:
     // Home and End go to the first and the last line, as in every list.

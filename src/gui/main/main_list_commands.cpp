@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "app/display_text.h"
 #include "app/export_feedback.h"
 #include "app/export_list.h"
 #include "app/list_file_commands.h"
@@ -14,6 +15,8 @@
 #include "gui/dialogs/find_media_dialog.h"
 #include "gui/list/media_list_view.h"
 #include "gui/main/main_window.h"
+#include "store/row_path.h"
+#include "gui/transfer/local_file_url.h"
 
 bool CMainDLG::RunListCommand(int id) {
     switch (id) {
@@ -35,7 +38,11 @@ void CMainDLG::ConnectListView() {
     // The end of an in-place edit of a name: the file is renamed with its related files; a
     // refused rename leaves the line showing the row's name as it was.
     connect(m_list, &CMediaListView::renameRequested, this, [this](int line, const QString& name) {
-        RenameLineFile(m_document, line, name.toStdString(), m_prompt);
+        // A name shown with escapes (bytes that do not decode) is taken back to its bytes.
+        const MediaRow* row = m_document.pGetLineRow(line);
+        const std::string typed = name.toStdString();
+        const bool escaped = row && VisibleName(RowFileName(*row)) != RowFileName(*row);
+        RenameLineFile(m_document, line, escaped ? NarrowFromVisible(typed) : typed, m_prompt);
     });
     connect(m_list, &CMediaListView::lineActivated, this, &CMainDLG::OpenLineFile);
 }
@@ -74,7 +81,7 @@ void CMainDLG::ExportCurrentList() {
         return;
     std::string path;
     if (ExportList(m_document, folder, m_prompt, &path) != 1) return;
-    const bool shown = m_openUrl && m_openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    const bool shown = m_openUrl && m_openUrl(LocalFileUrl(folder));
     SetStatus(ExportDoneText(path, shown));
 }
 
@@ -92,15 +99,16 @@ void CMainDLG::OpenLineFile(int line) {
     const int first = m_document.iGetNextSelected(-1);
     if (first >= 0) line = first;
     if (line < 0 || line >= m_document.iGetLineCount() || !m_openUrl) return;
-    const std::string path = PathCellFullPath(m_document.GetItemText(line, listcol::kPath));
-    if (!path.empty()) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const MediaRow* row = m_document.pGetLineRow(line);
+    if (row && IsLiveRow(*row)) m_openUrl(LocalFileUrl(RowFullPath(*row)));
 }
 
 void CMainDLG::OpenLineFolder() {
     const int line = m_document.iGetNextSelected(-1);
     if (line < 0 || !m_openUrl) return;
-    const std::string folder(PathCellFolder(m_document.GetItemText(line, listcol::kPath)));
-    if (!folder.empty()) m_openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    const MediaRow* row = m_document.pGetLineRow(line);
+    // With its trailing separator, so the root stored as "" (or "C:") opens as "/" (or "C:\\").
+    if (row && IsLiveRow(*row)) m_openUrl(LocalFileUrl(RowSiblingPath(*row, "")));
 }
 
 void CMainDLG::ShowAbout() {

@@ -10,6 +10,7 @@
 #include "gui/list/media_list_view.h"
 #include "gui/transfer/file_drag.h"
 #include "gui/transfer/file_run_dialog.h"
+#include "gui/transfer/local_file_url.h"
 
 namespace {
 constexpr int kMoveCommand = 32777;
@@ -28,7 +29,7 @@ bool CMainDLG::RunTransferCommand(int id) {
     run.SetPrompt(m_prompt);
     run.SetTrash(m_trash);
     if (m_openUrl)
-        run.SetFolderOpener([this](const std::string& dest) { m_openUrl(QUrl::fromLocalFile(QString::fromStdString(dest))); });
+        run.SetFolderOpener([this](const std::string& dest) { m_openUrl(LocalFileUrl(dest)); });
     if (m_transferHook) m_transferHook(run);
     ++m_iBusy;
     run.exec();
@@ -39,9 +40,9 @@ bool CMainDLG::RunTransferCommand(int id) {
 
 void CMainDLG::ConnectTransferDrag() {
     connect(m_list, &CMediaListView::dragOutWanted, this, &CMainDLG::DragOutSelection);
-    connect(m_list, &CMediaListView::filesDropped, this, [this](const QStringList& dropped) {
+    connect(m_list, &CMediaListView::filesDropped, this, [this](const QByteArrayList& dropped) {
         std::vector<std::string> paths;
-        for (const QString& path : dropped) paths.push_back(path.toStdString());
+        for (const QByteArray& path : dropped) paths.push_back(path.toStdString());
         // After the drop has returned to its source: the indexing run shows a modal window.
         QTimer::singleShot(0, this, [this, paths] {
             if (StartDropIndexing(paths)) {

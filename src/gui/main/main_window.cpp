@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <ctime>
@@ -22,6 +23,7 @@
 #include "index/index_runner.h"
 #include "index/list_document_sink.h"
 #include "platform/paths.h"
+#include "settings/window_placement.h"
 
 namespace {
 
@@ -46,6 +48,16 @@ public:
 private:
     CMediaListView*& m_view;
 };
+
+// The areas of the attached screens the window may take (without panels and docks).
+std::vector<WindowRect> AvailableScreenAreas() {
+    std::vector<WindowRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back(WindowRect{area.x(), area.y(), area.width(), area.height()});
+    }
+    return areas;
+}
 
 }  // namespace
 
@@ -90,7 +102,7 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
     ConnectListView();
     InstallShortcuts();
 
-    const WindowRect rect = StartWindowRect(m_settings);
+    const WindowRect rect = FitWindowRect(StartWindowRect(m_settings), AvailableScreenAreas());
     DebugLog(nullptr, "Width:%d", rect.w);
     DebugLog(nullptr, "Set Window SZ:%d", rect.h);
     setGeometry(rect.x, rect.y, rect.w, rect.h);
@@ -106,7 +118,9 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
 CMainDLG::~CMainDLG() {
     // A worker still running must not reach into a window that is going.
     m_owner->SetGone();
-    if (m_runner->IsBusy()) m_runner->WaitIndexThread([] { QCoreApplication::processEvents(); });
+    // A worker already given up on is not waited for again: it can no longer reach the window.
+    if (m_runner->IsBusy() && !m_runner->IsWorkerLeftBehind())
+        m_runner->WaitIndexThread([] { QCoreApplication::processEvents(); });
     m_document.SetObserver(nullptr);
 }
 
@@ -196,7 +210,8 @@ void CMainDLG::RunModal(const std::function<bool(std::shared_ptr<IndexProgressSi
     }
     progress.exec();
     // The worker may be inside a call into this thread: keep handling events while waiting.
-    m_runner->WaitIndexThread([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    m_runner->WaitIndexThread([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }, m_waitPolls,
+                              m_waitPollMs);
     progress.Sink()->Detach();
     m_iBusy = 0;
     activateWindow();
@@ -204,8 +219,16 @@ void CMainDLG::RunModal(const std::function<bool(std::shared_ptr<IndexProgressSi
     m_list->viewport()->update();
 }
 
+void CMainDLG::SetRowMaker(CIndexEngine::RowMaker maker) { m_engine->SetRowMaker(std::move(maker)); }
+
+bool CMainDLG::CanStartRun() {
+    if (!IsBusy()) return true;
+    if (m_runner->IsWorkerLeftBehind()) ShowWarning(m_prompt, kWorkerLeftBehindRunText, kMainTitle);
+    return false;
+}
+
 bool CMainDLG::StartFolderIndexing(const std::string& folder, int recurse) {
-    if (IsBusy() || folder.empty()) return false;
+    if (!CanStartRun() || folder.empty()) return false;
     bool started = false;
     RunModal([&](std::shared_ptr<IndexProgressSink> sink) {
         return started = m_runner->StartFolderIndexing(folder, recurse, std::move(sink));
@@ -223,7 +246,7 @@ bool CMainDLG::EnsureBoxForAdding() {
 }
 
 bool CMainDLG::StartDropIndexing(const std::vector<std::string>& paths) {
-    if (IsBusy() || paths.empty() || !EnsureBoxForAdding()) return false;
+    if (!CanStartRun() || paths.empty() || !EnsureBoxForAdding()) return false;
     activateWindow();
     raise();
     bool started = false;
@@ -234,7 +257,7 @@ bool CMainDLG::StartDropIndexing(const std::vector<std::string>& paths) {
 }
 
 bool CMainDLG::StartRefresh() {
-    if (IsBusy() || m_document.iGetLineCount() == 0) return false;
+    if (!CanStartRun() || m_document.iGetLineCount() == 0) return false;
     bool started = false;
     RunModal([&](std::shared_ptr<IndexProgressSink> sink) {
         return started = m_runner->StartRefresh(m_document.iGetLineCount(), std::move(sink));
@@ -243,7 +266,7 @@ bool CMainDLG::StartRefresh() {
 }
 
 void CMainDLG::AddFilesFromPicker() {
-    if (IsBusy() || !m_picker) return;
+    if (!CanStartRun() || !m_picker) return;
     std::string folder;
     int includeSub = m_includeSub;
     if (!m_picker(this, PickerMode::kIndex, m_settings.sLastOpenDirectory, &folder, &includeSub) || folder.empty())
@@ -264,7 +287,15 @@ bool CMainDLG::SaveOnClose() {
 }
 
 void CMainDLG::closeEvent(QCloseEvent* event) {
-    if (IsBusy()) {
+    if (m_runner->IsWorkerLeftBehind() && m_iBusy == 0) {
+        const PromptAnswer answer = AskQuestion(m_prompt, kWorkerLeftBehindCloseText, kMainTitle, PromptButtons::kYesNo);
+        // The worker only probes: the boxes are saved as they stand, and what it finds later is
+        // dropped once the window is gone.
+        if (answer != PromptAnswer::kYes) {
+            event->ignore();
+            return;
+        }
+    } else if (IsBusy()) {
         event->ignore();
         return;
     }

@@ -18,13 +18,12 @@
 #include "gui/picker/directory_dialog.h"
 #include "gui/skin/flat_dialog.h"
 #include "gui/transfer/file_drag.h"
+#include "index/index_runner.h"
 #include "index/index_sinks.h"
 #include "settings/main_settings.h"
 #include "store/data_folder_lock.h"
 #include "store/sect_info.h"
 
-class CIndexRunner;
-class CIndexEngine;
 class CQtIndexOwner;
 class CMediaListView;
 class CFileRun;
@@ -39,6 +38,12 @@ class QTimer;
 inline constexpr const char* kMainTitle = "토발룩스 미디어 인덱서";
 inline constexpr const char* kSaveFailedText =
     "미디어 박스를 저장하지 못하였습니다.\n디스크의 여유 공간과 data 폴더의 쓰기 권한을 확인하십시오.";
+// A worker that could not be stopped (a probe stuck on a stalled share) is still running; it
+// only probes and holds none of the boxes, so saving and quitting is safe.
+inline constexpr const char* kWorkerLeftBehindCloseText =
+    "미디어 파일 분석 작업이 응답하지 않아 끝나지 않았습니다.\n미디어 박스를 저장하고 종료하시겠습니까?";
+inline constexpr const char* kWorkerLeftBehindRunText =
+    "미디어 파일 분석 작업이 응답하지 않아 끝나지 않았습니다.\n새 작업은 그 작업이 끝난 뒤에 시작할 수 있습니다.";
 inline constexpr const char* kSaveFailedOnCloseText =
     "미디어 박스를 저장하지 못하였습니다.\n지금 종료하면 이번에 바뀐 내용은 저장되지 않습니다.\n그래도 종료하시겠습니까?";
 
@@ -81,6 +86,12 @@ public:
     void SetTransferHook(std::function<void(CFileRun&)> hook) { m_transferHook = std::move(hook); }
     // Tests: stands in for the program a drag of list lines is dropped on.
     void SetDragOutRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+    // Tests: how the runs turn a file into a row, and how long the end of a run is waited for.
+    void SetRowMaker(CIndexEngine::RowMaker maker);
+    void SetWorkerWait(int polls, int pollMs) {
+        m_waitPolls = polls;
+        m_waitPollMs = pollMs;
+    }
     // Where opened files, folders and the home page go (the desktop's programs by default).
     void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
     // How the details, search and about dialogs run (exec() by default; tests drive them).
@@ -136,6 +147,8 @@ private:
     void ToggleSimpleColumns();
     void RunModal(const std::function<bool(std::shared_ptr<IndexProgressSink>)>& start);
     bool SaveOnClose();
+    // False when a run cannot start now; a worker left behind is told to the user.
+    bool CanStartRun();
     // The list's file commands, search, details, export and the about box (main_list_commands.cpp);
     // true when the command was one of them.
     bool RunListCommand(int id);
@@ -176,6 +189,8 @@ private:
     QTimer* m_loadTimer = nullptr;
     int m_iBusy = 0;
     bool m_loaded = false;
+    int m_waitPolls = CIndexRunner::kWaitPolls;
+    int m_waitPollMs = CIndexRunner::kWaitPollMs;
     QPointer<QWidget> m_focusBeforeBusy;  // while the busy cursor shows
     int m_includeSub = 0;                 // the picker's check box as last left
 };

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include "gui/skin/skin_scrollbar.h"
+#include "gui/transfer/local_file_url.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ QTreeWidgetItem* CDirTreeCtrl::MakeItem(const FolderNode& node) {
     item->setData(0, kNodeRole, node.id);
     m_items.insert(node.id, item);
     if (node.bPlaceholder) return item;
-    item->setText(0, ToQ(node.sText));
+    item->setText(0, DisplayNameQString(node.sText));
     item->setData(0, kPathRole, ToQ(node.sPath));
     const bool isRoot = node.parent == kNoFolderNode;
     const QIcon source = isRoot ? m_icons->icon(RootIconType(node.root)) : m_icons->icon(QFileInfo(ToQ(node.sPath)));

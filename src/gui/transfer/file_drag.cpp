@@ -9,6 +9,7 @@
 #include "app/list_document.h"
 #include "app/list_file_commands.h"
 #include "transfer/drag_list.h"
+#include "gui/transfer/local_file_url.h"
 
 QString PrivateDragMimeType() {
     return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1String(kPrivateDragFormatName));
@@ -17,7 +18,7 @@ QString PrivateDragMimeType() {
 QMimeData* MakeDragMimeData(const std::vector<std::string>& paths) {
     auto* data = new QMimeData;
     QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    for (const std::string& path : paths) urls << LocalFileUrl(path);
     data->setUrls(urls);
     data->setData(PrivateDragMimeType(), QByteArray(1, '\0'));
     return data;
@@ -32,7 +33,7 @@ std::vector<std::string> DroppedFilePaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        if (std::string path = LocalFilePath(url); !path.empty()) paths.push_back(std::move(path));
     return paths;
 }
 

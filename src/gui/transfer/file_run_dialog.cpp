@@ -15,6 +15,7 @@
 #include "gui/skin/static_trans.h"
 #include "gui/skin/ui_font.h"
 #include "gui/skin/wb_button.h"
+#include "gui/transfer/local_file_url.h"
 #include "gui/transfer/overwrite_dialog.h"
 #include "transfer/transfer_progress.h"
 
@@ -185,7 +186,7 @@ void CFileRun::OpenDestinationFolder() {
     if (m_opener)
         m_opener(m_destFolder);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(m_destFolder)));
+        QDesktopServices::openUrl(LocalFileUrl(m_destFolder));
 }
 
 void CFileRun::Start() {

@@ -62,8 +62,8 @@ TEST(ListDropTarget, TakesFilesAndRefusesItsOwnDrags) {
     EXPECT_TRUE(SendDragEnter(view.viewport(), files.get()));
     SendDrop(view.viewport(), files.get());
     ASSERT_EQ(dropped.count(), 1);
-    EXPECT_EQ(dropped[0][0].toStringList(), (QStringList{QString::fromStdString(dir.file("a.mp3")),
-                                                          QString::fromStdString(dir.file("b.avi"))}));
+    EXPECT_EQ(dropped[0][0].value<QByteArrayList>(), (QByteArrayList{QByteArray::fromStdString(dir.file("a.mp3")),
+                                                                      QByteArray::fromStdString(dir.file("b.avi"))}));
 
     std::unique_ptr<QMimeData> ours(FileUrls({dir.file("a.mp3")}, true));
     EXPECT_FALSE(SendDragEnter(view.viewport(), ours.get()));
