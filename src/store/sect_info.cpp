@@ -69,6 +69,7 @@ void CSectInfo::Init(int sectMax) {
     m_nSectMax = std::max(sectMax, 0);
     m_ppSects.resize(static_cast<std::size_t>(m_nSectMax));
     m_iCurSect = -1;
+    BoxChanged(-1);
 }
 
 CSectInfo::Sect* CSectInfo::GetSect(int box) {
@@ -89,6 +90,7 @@ int CSectInfo::iAddSect() {
         entry = std::make_unique<Sect>();
         entry->header.tBoxCreated = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
         m_iCurSect = i;
+        BoxChanged(i);
         DebugLog(nullptr, "SectCount:%d", iGetSectCount());
         return i;
     }
@@ -99,6 +101,7 @@ int CSectInfo::iDeleteSect(int box) {
     if (!GetSect(box)) return -1;
     const int freed = iFreeSectRows(box);
     m_ppSects[static_cast<std::size_t>(box)].reset();
+    BoxChanged(box);
     return freed;
 }
 
@@ -109,6 +112,7 @@ int CSectInfo::iFreeSectRows(int box) {
     sect->rows.clear();
     sect->pathIndex.Invalidate();
     sect->firstMaybeFree = 0;
+    BoxChanged(box);
     return freed;
 }
 
@@ -206,6 +210,7 @@ int CSectInfo::iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot) {
         if (!IsLiveRow(*row)) sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
     }
     sect->pathIndex.Update(sect->rows, slot);
+    RowChanged(box, slot);
     return slot;
 }
 
@@ -217,6 +222,7 @@ void CSectInfo::ClearRowName(int slot, int box) {
     Sect* sect = GetSect(resolved);
     sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
     sect->pathIndex.Update(sect->rows, slot);
+    RowChanged(resolved, slot);
 }
 
 MediaRow* CSectInfo::pGetRow(int box, int slot) {
@@ -226,6 +232,7 @@ MediaRow* CSectInfo::pGetRow(int box, int slot) {
     // and the path index look at it again.
     sect->pathIndex.Touch(slot);
     sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
+    RowChanged(box, slot);
     return &sect->rows[slot];
 }
 
@@ -289,6 +296,7 @@ int CSectInfo::iSaveRowFile(int box, int fileNumber, const DataFolderLock& lock)
 int CSectInfo::iLoadRowFile(int box) {
     Sect* sect = GetSect(box);
     if (!sect) return -1;
+    BoxChanged(box);
     return LoadRowFile(*sect, RowFilePath(m_sDataFolder, box));
 }
 
@@ -446,6 +454,7 @@ int CSectInfo::LoadSetFrom(const std::string& folder, const std::string& listNam
         entry->firstMaybeFree = 0;
         entry->pathIndex.Invalidate();
         LoadRowFile(*entry, RowFilePath(folder, i));  // a missing row file leaves the box empty
+        BoxChanged(i);
     }
     return i;
 }
@@ -468,7 +477,10 @@ int CSectInfo::iLoadSects(const char* path) {
         if (FolderHoldingTheSet(live) == folder && ReadSetMark(folder) == mark) break;
     }
     // An earlier try that read a longer list left boxes of a set that is gone.
-    for (int i = std::max(boxes, 0); i < reached; ++i) m_ppSects[static_cast<std::size_t>(i)].reset();
+    for (int i = std::max(boxes, 0); i < reached; ++i) {
+        m_ppSects[static_cast<std::size_t>(i)].reset();
+        BoxChanged(i);
+    }
     return boxes;
 }
 

@@ -15,6 +15,7 @@
 #include "store/media_row.h"
 #include "store/row_path_index.h"
 #include "store/row_slots.h"
+#include "store/store_watcher.h"
 
 // The 268-byte box header, the unit of the box list file.
 struct SectHeader {
@@ -150,6 +151,9 @@ public:
     const std::string& DataFolder() const { return m_sDataFolder; }
     void SetDataFolder(std::string folder) { m_sDataFolder = std::move(folder); }
 
+    // The follower told of every change to rows and boxes (one at a time; null for none).
+    void SetWatcher(StoreWatcher* watcher) { m_watcher = watcher; }
+
     // For tests: sees every save step before it runs. Empty = every step runs.
     void SetSaveStepHook(SaveStepHook hook) { m_saveHook = std::move(hook); }
 
@@ -180,4 +184,11 @@ private:
     std::vector<std::unique_ptr<Sect>> m_ppSects;
     std::string m_sDataFolder = "data";
     SaveStepHook m_saveHook;
+    StoreWatcher* m_watcher = nullptr;
+    void RowChanged(int box, int slot) const {
+        if (m_watcher) m_watcher->OnRowChanged(box, slot);
+    }
+    void BoxChanged(int box) const {
+        if (m_watcher) m_watcher->OnBoxChanged(box);
+    }
 };
