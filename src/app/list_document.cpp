@@ -251,8 +251,10 @@ void CListDocument::EndFound(bool restore) {
     Stash stash;
     stash.lines.swap(m_stash.lines);
     if (!restore) {
+        Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });
         m_lines.clear();
         m_iFocus = -1;
+        Notify([](ListDocumentObserver& o) { o.OnEndReset(); });
         return;
     }
     Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });

@@ -14,6 +14,7 @@
 #include "gui/dialogs/progress_dialog.h"
 #include "gui/list/media_list_view.h"
 #include "gui/skin/message_prompt.h"
+#include "gui/main/find_bar.h"
 #include "gui/main/qt_index_owner.h"
 #include "gui/pane/left_pan.h"
 #include "gui/picker/directory_dialog.h"
@@ -88,6 +89,8 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
         menu->popup(at);
     });
     ConnectListView();
+    m_findBar = new CFindBar(this);
+    ConnectFindBar();
     InstallShortcuts();
 
     const WindowRect rect = StartWindowRect(m_settings);
@@ -123,6 +126,7 @@ void CMainDLG::showEvent(QShowEvent* event) {
 void CMainDLG::OnLoadTimer() {
     m_loadTimer->stop();
     m_pane->LoadBoxes(ListFilePath().c_str());
+    m_findIndex.Sync();
     if (m_obSectInfo.iGetSectCount() <= 0) ShowBoxSummary();
 }
 
@@ -135,13 +139,22 @@ void CMainDLG::PlaceChildren() {
     const QRect area = ClientArea();
     m_pane->setGeometry(area.left(), area.top(), kPaneWidth, area.height());
     const int listLeft = area.left() + kListOffset;
-    m_list->setGeometry(listLeft, area.top(), std::max(1, area.right() + 1 - listLeft), area.height());
+    const int listWidth = std::max(1, area.right() + 1 - listLeft);
+    // The find bar stands above the list; the list takes the rest of the height.
+    m_findBar->setGeometry(listLeft, area.top(), listWidth, CFindBar::kHeight);
+    m_list->setGeometry(listLeft, area.top() + CFindBar::kHeight, listWidth, std::max(1, area.height() - CFindBar::kHeight));
     m_list->ApplyColumnLayout();
 }
 
 void CMainDLG::SetStatus(const std::string& text) { SetStatusText(QString::fromLocal8Bit(text)); }
 
-void CMainDLG::ShowBoxSummary() { SetStatus(BoxSummaryText(m_document)); }
+void CMainDLG::ShowBoxSummary() {
+    if (IsFinding()) {
+        ShowFindState();
+        return;
+    }
+    SetStatus(BoxSummaryText(m_document));
+}
 
 bool CMainDLG::IsBusy() const { return m_iBusy != 0 || m_runner->IsBusy(); }
 
@@ -154,6 +167,7 @@ void CMainDLG::SetBusyCursor(bool busy) {
 }
 
 void CMainDLG::ShowBox(int box) {
+    if (IsFinding()) EndFind(false);  // another box chosen: its lines replace the found ones
     SetBusyCursor(true);
     SetStatus(kLoadingListText);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -182,6 +196,8 @@ int CMainDLG::SaveData() {
 
 void CMainDLG::RunModal(const std::function<bool(std::shared_ptr<IndexProgressSink>)>& start) {
     if (IsBusy()) return;
+    // A run works on the box's own lines.
+    if (IsFinding()) EndFind(true);
     m_iBusy = 1;
     CProgress progress(this);
     if (!start(progress.Sink())) {
@@ -193,6 +209,7 @@ void CMainDLG::RunModal(const std::function<bool(std::shared_ptr<IndexProgressSi
     m_runner->WaitIndexThread([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
     progress.Sink()->Detach();
     m_iBusy = 0;
+    m_findIndex.Sync();  // the next keystroke in the find bar need not build a box
     activateWindow();
     raise();
     m_list->viewport()->update();
@@ -238,7 +255,14 @@ void CMainDLG::AddFilesFromPicker() {
 
 // ---- closing ----
 
-void CMainDLG::reject() { showMinimized(); }
+void CMainDLG::reject() {
+    // Esc while finding brings the box back; otherwise it only minimises.
+    if (IsFinding()) {
+        EndFind(true);
+        return;
+    }
+    showMinimized();
+}
 
 bool CMainDLG::SaveOnClose() {
     const int result = m_pane->SaveBoxes(ListFilePath().c_str(), 1);

@@ -357,3 +357,13 @@ bool CLeftPan::eventFilter(QObject* watched, QEvent* event) {
     OnCommand(command);
     return true;
 }
+
+void CLeftPan::ShowFindCounts(const std::vector<int>& countOfBox) {
+    for (int line = 0; line < m_model.iGetLineCount(); ++line) {
+        QListWidgetItem* item = m_list->item(line);
+        if (!item) continue;
+        const int box = m_model.BoxOfLine(line);
+        const bool shown = box >= 0 && box < static_cast<int>(countOfBox.size()) && countOfBox[static_cast<std::size_t>(box)] > 0;
+        item->setData(CSelListCtrl::kCountRole, shown ? QVariant(countOfBox[static_cast<std::size_t>(box)]) : QVariant());
+    }
+}
