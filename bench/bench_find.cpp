@@ -4,6 +4,7 @@
 // 16 boxes and 5 ms over one; the index at most 64 bytes a row.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,12 @@ BENCHMARK(BM_FindKeystroke)
 // A keystroke after rows were renamed in place since the build: they are looked at in the store.
 void BM_FindAfterRenames(benchmark::State& state) {
     FullStore& full = Store(16);
-    for (int slot = 0; slot < state.range(0); ++slot) full.store.pGetRow(0, slot * 7);  // handed out for writing
+    static int run = 0;  // each run renames to new names, so the rows differ from the last build
+    ++run;
+    for (int slot = 0; slot < state.range(0); ++slot) {
+        MediaRow* row = full.store.pGetRow(0, slot * 7);
+        std::snprintf(row->sFileName, sizeof row->sFileName, "Movie_Holiday renamed %d %d.avi", run, slot);
+    }
     CListDocument doc(full.store);
     for (auto _ : state) doc.ShowFound(full.index.Find(MakeFindQuery("movie ho", false)).rows);
     state.counters["pending"] = full.index.iGetPendingRows();

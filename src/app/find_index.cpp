@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/find_word_table.h"
 #include "store/sect_info.h"
@@ -14,6 +16,16 @@ constexpr std::size_t kSlotWords = (CSectInfo::kMaxSlots + 63) / 64;
 
 std::string_view FieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
+// What finding sees of a row, as one number: a row handed out for writing whose name and folder
+// are as they were built needs no second look. 0 for a deleted row.
+uint32_t FindKey(const MediaRow& row) {
+    if (!IsLiveRow(row)) return 0;
+    const std::size_t name = std::hash<std::string_view>{}(FieldText(row.sFileName, sizeof row.sFileName));
+    const std::size_t folder = std::hash<std::string_view>{}(FieldText(row.sDirectory, sizeof row.sDirectory));
+    const uint64_t mixed = (static_cast<uint64_t>(name) * 0x9E3779B97F4A7C15ull) ^ folder;
+    return static_cast<uint32_t>(mixed ^ (mixed >> 32)) | 1u;
+}
+
 bool TestBit(const uint64_t* bits, int n) { return (bits[n >> 6] >> (n & 63)) & 1; }
 void SetBit(uint64_t* bits, int n) { bits[n >> 6] |= uint64_t{1} << (n & 63); }
 
@@ -21,10 +33,12 @@ void SetBit(uint64_t* bits, int n) { bits[n >> 6] |= uint64_t{1} << (n & 63); }
 
 struct CFindIndex::BoxIndex {
     bool needsBuild = true;
+    bool overflow = false;  // too many rows handed out to list: compare every row at the next sync
     int builtSlots = 0;
     FindWordTable names;    // numbers are slots
     FindWordTable folders;  // numbers are folder numbers
     std::vector<uint16_t> folderOfSlot;  // kNoFolder for deleted rows
+    std::vector<uint32_t> keyOfSlot;     // FindKey of each row as built
     int folderCount = 0;
     // Rows changed since the build: marked here and listed once each, looked at in the store.
     std::vector<uint64_t> changedBits;
@@ -34,20 +48,29 @@ struct CFindIndex::BoxIndex {
         const int slots = store.iGetSlotCount(box);
         FindWordTableBuilder nameWords, folderWords;
         std::unordered_map<std::string_view, uint16_t> folderNumber;
+        std::string_view lastFolder;
         folderOfSlot.assign(static_cast<std::size_t>(slots), kNoFolder);
+        keyOfSlot.assign(static_cast<std::size_t>(slots), 0);
         folderCount = 0;
         for (int slot = 0; slot < slots; ++slot) {
             const MediaRow* row = store.pGetRow(box, slot);
             if (!row || !IsLiveRow(*row)) continue;
+            keyOfSlot[static_cast<std::size_t>(slot)] = FindKey(*row);
             for (const std::string& word : FoldedWords(FieldText(row->sFileName, sizeof row->sFileName)))
                 nameWords.Add(word, static_cast<uint16_t>(slot));
             const std::string_view folder = FieldText(row->sDirectory, sizeof row->sDirectory);
+            // Rows of one folder mostly stand together: the last folder is tried first.
+            if (slot > 0 && folderOfSlot[static_cast<std::size_t>(slot) - 1] != kNoFolder && folder == lastFolder) {
+                folderOfSlot[static_cast<std::size_t>(slot)] = folderOfSlot[static_cast<std::size_t>(slot) - 1];
+                continue;
+            }
             auto [it, isNew] = folderNumber.try_emplace(folder, static_cast<uint16_t>(folderCount));
             if (isNew) {
                 for (const std::string& word : FoldedWords(folder)) folderWords.Add(word, it->second);
                 ++folderCount;
             }
             folderOfSlot[static_cast<std::size_t>(slot)] = it->second;
+            lastFolder = folder;
         }
         names = nameWords.Finish();
         folders = folderWords.Finish();
@@ -56,22 +79,58 @@ struct CFindIndex::BoxIndex {
         changed.clear();
         changed.shrink_to_fit();
         needsBuild = false;
+        overflow = false;
+    }
+
+    // After an overflow: the rows whose name or folder differ from the build, found by comparing
+    // every row; when they are too many to look at row by row, the box is built again.
+    void Rescan(const CSectInfo& store, int box) {
+        changedBits.assign(kSlotWords, 0);
+        changed.clear();
+        overflow = false;
+        const int slots = store.iGetSlotCount(box);
+        for (int slot = 0; slot < slots; ++slot) {
+            const MediaRow* row = store.pGetRow(box, slot);
+            const uint32_t key = row ? FindKey(*row) : 0;
+            if (slot < builtSlots && key == keyOfSlot[static_cast<std::size_t>(slot)]) continue;
+            if (static_cast<int>(changed.size()) >= kMaxPendingRows) {
+                Build(store, box);
+                return;
+            }
+            SetBit(changedBits.data(), slot);
+            changed.push_back(static_cast<uint16_t>(slot));
+        }
     }
 
     void Change(int slot) {
         if (needsBuild || slot < 0 || slot >= CSectInfo::kMaxSlots) return;
         if (TestBit(changedBits.data(), slot)) return;
         if (static_cast<int>(changed.size()) >= kMaxPendingRows) {
-            needsBuild = true;
+            overflow = true;
             return;
         }
         SetBit(changedBits.data(), slot);
         changed.push_back(static_cast<uint16_t>(slot));
     }
 
+    // Rows handed out for writing but given back with the name and folder they were built with
+    // (a renumbering, a rewritten time) are no longer looked at row by row.
+    void DropUnchanged(const CSectInfo& store, int box) {
+        std::size_t kept = 0;
+        for (uint16_t slot : changed) {
+            const MediaRow* row = store.pGetRow(box, slot);
+            if (slot < builtSlots && row && FindKey(*row) == keyOfSlot[slot]) {
+                changedBits[slot >> 6] &= ~(uint64_t{1} << (slot & 63));
+                continue;
+            }
+            changed[kept++] = slot;
+        }
+        changed.resize(kept);
+    }
+
     std::size_t MemoryBytes() const {
         return sizeof(*this) + names.MemoryBytes() + folders.MemoryBytes() +
-               folderOfSlot.capacity() * sizeof(uint16_t) + changedBits.capacity() * sizeof(uint64_t) +
+               folderOfSlot.capacity() * sizeof(uint16_t) + keyOfSlot.capacity() * sizeof(uint32_t) + changedBits.capacity() * sizeof(uint64_t) +
                changed.capacity() * sizeof(uint16_t);
     }
 };
@@ -109,7 +168,12 @@ void CFindIndex::Sync() {
             continue;
         }
         if (!index) index = std::make_unique<BoxIndex>();
-        if (index->needsBuild) index->Build(store, static_cast<int>(box));
+        if (index->needsBuild)
+            index->Build(store, static_cast<int>(box));
+        else if (index->overflow)
+            index->Rescan(store, static_cast<int>(box));
+        else if (!index->changed.empty())
+            index->DropUnchanged(store, static_cast<int>(box));
     }
 }
 

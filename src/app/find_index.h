@@ -36,8 +36,9 @@ public:
     CFindIndex(const CFindIndex&) = delete;
     CFindIndex& operator=(const CFindIndex&) = delete;
 
-    // Builds every box that is new or changed too much to be followed row by row. Find does it
-    // too; the window calls it after loading and after long runs, so a keystroke rarely waits.
+    // Builds every box that is new or changed too much to be followed row by row, and stops
+    // looking row by row at rows given back unchanged. Find does it too; the window calls it
+    // after loading and after long runs, so a keystroke rarely waits.
     void Sync();
     // The live rows the query matches. `boxOrder` lists box positions in the order the person
     // sees them; boxes it leaves out follow in store order. An empty query finds nothing.

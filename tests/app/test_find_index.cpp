@@ -145,6 +145,21 @@ TEST_F(FindFixture, FollowsAddsDeletesRenamesAndRefreshes) {
     EXPECT_EQ(index->Find(MakeFindQuery("alp", false)).countOfBox[a], 0);
 }
 
+TEST_F(FindFixture, RowsGivenBackUnchangedAreNotLookedAtAgain) {
+    const int a = NewBox("A");
+    for (int i = 0; i < 50; ++i) Add(a, "Row " + std::to_string(i) + ".avi");
+    index->Sync();
+    for (int slot = 0; slot < 50; ++slot) store.pGetRow(a, slot)->iAddedOrder = 50 - slot;  // a renumbering
+    std::strcpy(store.pGetRow(a, 7)->sFileName, "Renamed.avi");
+    std::strcpy(store.pGetRow(a, 8)->sDirectory, "/elsewhere");
+    EXPECT_EQ(index->iGetPendingRows(), 50);
+    index->Sync();
+    EXPECT_EQ(index->iGetPendingRows(), 2) << "only the renamed row and the moved one";
+    EXPECT_EQ(Rows("renamed"), (std::vector<FoundRow>{{a, 7}}));
+    EXPECT_EQ(Rows("elsewhere", true), (std::vector<FoundRow>{{a, 8}}));
+    EXPECT_EQ(Rows("row").size(), 49u);  // all but the renamed one
+}
+
 TEST_F(FindFixture, ManyChangesBuildTheBoxAgain) {
     const int a = NewBox("A");
     for (int i = 0; i < 100; ++i) Add(a, "Old " + std::to_string(i) + ".avi");
@@ -153,6 +168,15 @@ TEST_F(FindFixture, ManyChangesBuildTheBoxAgain) {
     EXPECT_EQ(static_cast<int>(Rows("new").size()), CFindIndex::kMaxPendingRows + 10);
     EXPECT_EQ(index->iGetPendingRows(), 0);  // built again, nothing left to look at row by row
     EXPECT_EQ(Rows("old 99"), (std::vector<FoundRow>{{a, 99}}));
+
+    // Every row handed out for writing (a renumbering after a delete), one of them renamed: only
+    // that one is left to look at.
+    for (int slot = 0; slot < store.iGetSlotCount(a); ++slot) store.pGetRow(a, slot)->iAddedOrder = slot;
+    std::strcpy(store.pGetRow(a, 5)->sFileName, "Fresh.avi");
+    index->Sync();
+    EXPECT_EQ(index->iGetPendingRows(), 1);
+    EXPECT_EQ(Rows("fresh"), (std::vector<FoundRow>{{a, 5}}));
+    EXPECT_EQ(static_cast<int>(Rows("old").size()), 99);
 }
 
 TEST_F(FindFixture, AgreesWithTheRuleOverAMixedStore) {
