@@ -31,9 +31,12 @@ struct FullStore {
 };
 
 FullStore& Store(int boxes) {
-    static FullStore one(1);
+    if (boxes == 1) {
+        static FullStore one(1);
+        return one;
+    }
     static FullStore sixteen(16);
-    return boxes == 1 ? one : sixteen;
+    return sixteen;
 }
 
 void BM_FindBuild(benchmark::State& state) {

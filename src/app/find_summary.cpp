@@ -1,6 +1,7 @@
 #include "app/find_summary.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/list_document.h"
 #include "store/sect_info.h"
@@ -14,10 +15,14 @@ std::vector<int> FoundCountOfBox(const CListDocument& doc) {
     return counts;
 }
 
-std::string FoundSummaryText(const CListDocument& doc) {
-    const std::vector<int> counts = FoundCountOfBox(doc);
-    const auto boxes = std::count_if(counts.begin(), counts.end(), [](int n) { return n > 0; });
-    return std::to_string(doc.iGetLineCount()) + "개의 파일을 찾았습니다. (미디어 박스 " + std::to_string(boxes) + "개)";
+std::string FoundSummaryText(const std::vector<int>& countOfBox) {
+    int64_t lines = 0;
+    int boxes = 0;
+    for (int n : countOfBox) {
+        lines += n;
+        boxes += n > 0 ? 1 : 0;
+    }
+    return std::to_string(lines) + "개의 파일을 찾았습니다. (미디어 박스 " + std::to_string(boxes) + "개)";
 }
 
 std::string FoundNameText(const CListDocument& doc, int line) {

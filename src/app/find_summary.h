@@ -11,8 +11,9 @@ inline constexpr const char* kFindPlaceholder = "모든 미디어 박스에서 �
 inline constexpr const char* kFindInFoldersLabel = "폴더 이름 포함";
 inline constexpr const char* kShowInBoxText = "박스에서 보기\tCtrl+Enter";
 
-// "N개의 파일을 찾았습니다. (미디어 박스 K개)": the found lines and the boxes they are in.
-std::string FoundSummaryText(const CListDocument& doc);
+// "N개의 파일을 찾았습니다. (미디어 박스 K개)": the found lines and the boxes they are in, from
+// the count of each box.
+std::string FoundSummaryText(const std::vector<int>& countOfBox);
 // The found lines of each box, by store position (as many as the store has positions).
 std::vector<int> FoundCountOfBox(const CListDocument& doc);
 // The name cell of a found line: its box's name in brackets, then the cell as the box shows it.

@@ -46,12 +46,12 @@ void CMainDLG::RunFind(const QString& text, bool inFolders) {
     const FindResult found = m_findIndex.Find(MakeFindQuery(text.toLocal8Bit().toStdString(), inFolders), paneOrder);
     m_document.ShowFound(found.rows);
     m_list->scrollToTop();
-    ShowFindState();
+    ShowFindState(found.countOfBox);
 }
 
-void CMainDLG::ShowFindState() {
-    SetStatus(FoundSummaryText(m_document));
-    m_pane->ShowFindCounts(FoundCountOfBox(m_document));
+void CMainDLG::ShowFindState(const std::vector<int>& countOfBox) {
+    SetStatus(FoundSummaryText(countOfBox));
+    m_pane->ShowFindCounts(countOfBox);
 }
 
 void CMainDLG::EndFind(bool restore) {

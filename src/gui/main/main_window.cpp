@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "app/box_summary.h"
+#include "app/find_summary.h"
 #include "diag/debug_log.h"
 #include "gui/dialogs/progress_dialog.h"
 #include "gui/list/media_list_view.h"
@@ -150,7 +151,7 @@ void CMainDLG::SetStatus(const std::string& text) { SetStatusText(QString::fromL
 
 void CMainDLG::ShowBoxSummary() {
     if (IsFinding()) {
-        ShowFindState();
+        ShowFindState(FoundCountOfBox(m_document));
         return;
     }
     SetStatus(BoxSummaryText(m_document));
@@ -236,7 +237,9 @@ bool CMainDLG::StartDropIndexing(const std::vector<std::string>& paths) {
 }
 
 bool CMainDLG::StartRefresh() {
-    if (IsBusy() || m_document.iGetLineCount() == 0) return false;
+    if (IsBusy()) return false;
+    if (IsFinding()) EndFind(true);  // a refresh is of the box's own lines
+    if (m_document.iGetLineCount() == 0) return false;
     bool started = false;
     RunModal([&](std::shared_ptr<IndexProgressSink> sink) {
         return started = m_runner->StartRefresh(m_document.iGetLineCount(), std::move(sink));

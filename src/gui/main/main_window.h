@@ -165,8 +165,8 @@ private:
     void DragOutSelection();
     // The find bar's wiring and keys (main_find_commands.cpp).
     void ConnectFindBar();
-    // The status line and the pane's counts for the found lines as they are now.
-    void ShowFindState();
+    // The status line and the pane's counts for the found lines of each box.
+    void ShowFindState(const std::vector<int>& countOfBox);
     // Enter on a found line opens it, Ctrl+Enter shows it in its box; true when the key was one.
     bool FindKeyOnList(QKeyEvent* key);
 

@@ -163,6 +163,12 @@ TEST_F(FindBarTest, TypingShowsTheFilesOfEveryBoxWithTheirBoxesAndCounts) {
     window->FindBar()->FolderToggle()->setChecked(true);
     QTest::qWait(0);
     EXPECT_EQ(Shown(*window), (QStringList{"[Talks] Lecture on summer.avi"}));
+
+    // Emptying the field brings the box back.
+    window->FindBar()->Edit()->clear();
+    QTest::qWait(0);
+    EXPECT_FALSE(window->IsFinding());
+    EXPECT_EQ(window->Document().iGetLineCount(), 152);
 }
 
 TEST_F(FindBarTest, EscBringsTheBoxBackWithItsSelectionAndScroll) {
