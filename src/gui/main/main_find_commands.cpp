@@ -29,9 +29,12 @@ void CMainDLG::ConnectFindBar() {
     // Ctrl+F goes to the find bar; the search window stays on the menus.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-        if (!IsBusy()) m_findBar->FocusEdit();
-    });
+    connect(shortcut, &QShortcut::activated, this, &CMainDLG::TakeFindKey);
+}
+
+bool CMainDLG::TakeFindKey() {
+    if (!IsBusy()) m_findBar->FocusEdit();
+    return true;
 }
 
 void CMainDLG::RunFind(const QString& text, bool inFolders) {

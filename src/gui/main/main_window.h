@@ -126,6 +126,7 @@ public:
     void ReportSaveFailure() override;
     std::string ListFilePath() const override;
     const DataFolderLock* DataLock() const override { return m_lock ? &*m_lock : nullptr; }
+    bool TakeFindKey() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

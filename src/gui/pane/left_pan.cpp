@@ -354,6 +354,7 @@ bool CLeftPan::eventFilter(QObject* watched, QEvent* event) {
     // The pane keeps these keys from the window's shortcuts, so each runs once.
     event->accept();
     if (event->type() == QEvent::ShortcutOverride) return true;
+    if (command == cmd::kExtraSearch && m_host.TakeFindKey()) return true;
     OnCommand(command);
     return true;
 }

@@ -270,6 +270,16 @@ TEST_F(FindBarTest, FileCommandsWorkOnFoundLinesInTheirOwnBoxes) {
     EXPECT_EQ(window->Document().iGetLineCount(), 152);
 }
 
+TEST_F(FindBarTest, CtrlFFromTheBoxPaneGoesToTheFindBar) {
+    auto window = Open();
+    int dialogs = 0;
+    window->SetDialogRunner([&](QDialog&) { return ++dialogs, 0; });
+    window->Pane()->BoxList()->setFocus();
+    QTest::keyClick(window->Pane()->BoxList(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(window->FindBar()->Edit()->hasFocus());
+    EXPECT_EQ(dialogs, 0);
+}
+
 TEST_F(FindBarTest, ChoosingAnotherBoxEndsFinding) {
     auto window = Open();
     Type(*window, "sum");
