@@ -9,6 +9,7 @@
 
 #include "app/find_index.h"
 #include "app/find_query.h"
+#include "app/list_summary.h"
 #include "list_test_rows.h"
 #include "support/test_support.h"
 
@@ -274,6 +275,21 @@ TEST_F(FoundLines, ShowFoundThenRestoreTheBoxAsItWas) {
     EXPECT_TRUE(doc.IsSelected(2));
     EXPECT_EQ(doc.iGetFocusedLine(), 2);
     EXPECT_EQ(doc.iGetSortDirection(listcol::kAddedOrder), 0);  // the box's directions came back
+}
+
+TEST_F(FoundLines, DetailsAndFolderOfAFoundLineComeFromItsOwnBox) {
+    const int a = NewBox("A"), b = NewBox("B");
+    store.iStoreRow(a, std::make_unique<MediaRow>(MakeRow(RowFields{.name = "film a.avi", .directory = "/disk/a", .size = 10})), -1);
+    store.iStoreRow(b, std::make_unique<MediaRow>(MakeRow(RowFields{.name = "film b.avi", .directory = "/disk/b", .size = 2345690})), -1);
+    doc.ShowBox(a);
+    doc.ShowFound(Rows("film"));
+    doc.SetSelected(1, true);
+    InfoDialogText info;
+    ASSERT_TRUE(BuildInfoDialog(doc, &info));
+    EXPECT_NE(info.text.find("film b.avi"), std::string::npos) << info.text;
+    EXPECT_NE(info.text.find("/disk/b"), std::string::npos) << info.text;
+    EXPECT_NE(info.text.find("2,345,690"), std::string::npos) << info.text;
+    EXPECT_EQ(doc.GetItemText(1, listcol::kPath), "/disk/b/\tfilm b.avi");
 }
 
 TEST_F(FoundLines, RestoreDropsLinesDeletedMeanwhileAndShowBoxEndsFinding) {
