@@ -47,6 +47,7 @@ struct CFindIndex::BoxIndex {
     void Build(const CSectInfo& store, int box) {
         const int slots = store.iGetSlotCount(box);
         FindWordTableBuilder nameWords, folderWords;
+        nameWords.Reserve(static_cast<std::size_t>(slots));
         std::unordered_map<std::string_view, uint16_t> folderNumber;
         std::string_view lastFolder;
         folderOfSlot.assign(static_cast<std::size_t>(slots), kNoFolder);
@@ -56,8 +57,8 @@ struct CFindIndex::BoxIndex {
             const MediaRow* row = store.pGetRow(box, slot);
             if (!row || !IsLiveRow(*row)) continue;
             keyOfSlot[static_cast<std::size_t>(slot)] = FindKey(*row);
-            for (const std::string& word : FoldedWords(FieldText(row->sFileName, sizeof row->sFileName)))
-                nameWords.Add(word, static_cast<uint16_t>(slot));
+            ForEachFoldedWord(FieldText(row->sFileName, sizeof row->sFileName),
+                              [&](std::string_view word) { nameWords.Add(word, static_cast<uint16_t>(slot)); });
             const std::string_view folder = FieldText(row->sDirectory, sizeof row->sDirectory);
             // Rows of one folder mostly stand together: the last folder is tried first.
             if (slot > 0 && folderOfSlot[static_cast<std::size_t>(slot) - 1] != kNoFolder && folder == lastFolder) {

@@ -11,18 +11,22 @@ std::string_view FieldText(const char* field, std::size_t size) { return {field,
 
 }  // namespace
 
-std::vector<std::string> FoldedWords(std::string_view text) {
-    std::vector<std::string> words;
+void ForEachFoldedWord(std::string_view text, const std::function<void(std::string_view word)>& visit) {
     const CKeyWord keywords(text, 0);
-    words.reserve(static_cast<std::size_t>(keywords.iGetCount()));
+    std::string word;
     for (int i = 0; i < keywords.iGetCount(); ++i) {
         const std::string_view token = keywords.GetToken(i);
         if (token.size() < 2) continue;
-        std::string word(token);
+        word.assign(token);
         for (char& c : word)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        words.push_back(std::move(word));
+        visit(word);
     }
+}
+
+std::vector<std::string> FoldedWords(std::string_view text) {
+    std::vector<std::string> words;
+    ForEachFoldedWord(text, [&words](std::string_view word) { words.emplace_back(word); });
     return words;
 }
 

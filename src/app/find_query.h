@@ -4,6 +4,7 @@
 // Words shorter than two bytes never match anything, so they are dropped from the start.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ FindQuery MakeFindQuery(std::string_view text, bool inFolders);
 // The words of a text as the index keeps them: cut by the search window's rule, ASCII letters
 // folded to lower case, words shorter than two bytes left out.
 std::vector<std::string> FoldedWords(std::string_view text);
+
+// The same words one by one, each in a buffer reused for the next (no list is made).
+void ForEachFoldedWord(std::string_view text, const std::function<void(std::string_view word)>& visit);
 
 // Whether `word` begins one of `words` (all folded).
 bool BeginsAnyWord(const std::vector<std::string>& words, std::string_view word);

@@ -30,6 +30,12 @@ private:
 
 class FindWordTableBuilder {
 public:
+    // Room for about this many distinct words.
+    void Reserve(std::size_t words) {
+        m_idOfWord.reserve(words);
+        m_words.reserve(words);
+        m_lastNumberPlusOne.reserve(words);
+    }
     // Numbers come in ascending order; a word given twice for one number is kept once.
     void Add(std::string_view word, uint16_t number);
     FindWordTable Finish();
