@@ -23,14 +23,14 @@ constexpr const char* kFilm = "\xEC\x98\x81\xED\x99\x94";    // 영화
 
 TEST(FindQuery, FoldsAndDropsShortWords) {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> words;
     } const cases[] = {
         {"Movie HD", {"hd", "movie"}},
         {"  m  ", {}},
         {"a b c", {}},
         {"mov MOV mov.", {"mov"}},
-        {std::string(kFilm).append("ABC x").c_str(), {std::string(kFilm) + "abc"}},
+        {std::string(kFilm) + "ABC x", {std::string(kFilm) + "abc"}},
     };
     for (const Case& c : cases) EXPECT_EQ(MakeFindQuery(c.text, false).words, c.words) << c.text;
 }
