@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <numeric>
+#include <utility>
 
 #include "app/format_text.h"
 #include "store/sect_info.h"
@@ -73,14 +74,19 @@ CListDocument::CListDocument(CSectInfo& store) : m_store(store) {}
 
 int CListDocument::iGetLineSlot(int line) const { return ValidLine(line) ? m_lines[line].slot : -1; }
 
+int CListDocument::iGetLineBox(int line) const {
+    if (!ValidLine(line)) return -1;
+    return m_lines[line].box >= 0 ? m_lines[line].box : m_store.iGetCurSect();
+}
+
 const MediaRow* CListDocument::pGetLineRow(int line) const {
     if (!ValidLine(line)) return nullptr;
-    return m_store.pGetRow(m_store.iGetCurSect(), m_lines[line].slot);
+    return m_store.pGetRow(iGetLineBox(line), m_lines[line].slot);
 }
 
 MediaRow* CListDocument::pGetLineRow(int line) {
     if (!ValidLine(line)) return nullptr;
-    return m_store.pGetRow(m_store.iGetCurSect(), m_lines[line].slot);
+    return m_store.pGetRow(iGetLineBox(line), m_lines[line].slot);
 }
 
 std::string CListDocument::GetItemText(int line, int column) const {
@@ -103,6 +109,7 @@ int CListDocument::iGetItemIcon(int line) const {
 int CListDocument::ShowBox(int box) {
     Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });
     ++m_quiet;
+    EndFound(false);
     Clear();
     m_store.SetCurSect(box);
     for (int slot = 0; slot < CSectInfo::kMaxSlots; ++slot) {
@@ -121,7 +128,8 @@ int CListDocument::ShowBox(int box) {
 }
 
 int CListDocument::ShowRow(int box, int slot, int line) {
-    const MediaRow* row = m_store.pGetRow(box, slot);
+    // Read through the const store: a row looked at is not a row handed out for writing.
+    const MediaRow* row = std::as_const(m_store).pGetRow(box, slot);
     if (!row) return -1;
     if (!IsLiveRow(*row)) return -2;
     if (line == -1) {
@@ -141,7 +149,7 @@ int CListDocument::AppendRows(int box, const std::vector<int>& rowSlots) {
     std::vector<int> live;
     live.reserve(rowSlots.size());
     for (int slot : rowSlots)
-        if (const MediaRow* row = m_store.pGetRow(box, slot); row && IsLiveRow(*row)) live.push_back(slot);
+        if (const MediaRow* row = std::as_const(m_store).pGetRow(box, slot); row && IsLiveRow(*row)) live.push_back(slot);
     if (live.empty()) return 0;
     const int first = iGetLineCount();
     const int last = first + static_cast<int>(live.size()) - 1;
@@ -153,7 +161,7 @@ int CListDocument::AppendRows(int box, const std::vector<int>& rowSlots) {
 
 void CListDocument::DeleteLine(int line) {
     if (!ValidLine(line)) return;
-    m_store.ClearRowName(m_lines[line].slot, -1);
+    m_store.ClearRowName(m_lines[line].slot, iGetLineBox(line));
     Notify([line](ListDocumentObserver& o) { o.OnBeginRemoveLines(line, line); });
     m_lines.erase(m_lines.begin() + line);
     if (m_iFocus == line)
@@ -170,7 +178,7 @@ void CListDocument::DeleteLines(const std::vector<int>& lines) {
         if (!ValidLine(line) || doomed[line]) continue;
         doomed[line] = true;
         any = true;
-        m_store.ClearRowName(m_lines[line].slot, -1);
+        m_store.ClearRowName(m_lines[line].slot, iGetLineBox(line));
     }
     if (!any) return;
     RemoveMarkedLines(doomed);
@@ -221,9 +229,50 @@ void CListDocument::NotifyLinesChanged(int first, int last) {
     Notify([&](ListDocumentObserver& o) { o.OnLinesChanged(first, last); });
 }
 
+void CListDocument::ShowFound(const std::vector<FoundRow>& rows) {
+    Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });
+    if (!m_found) {
+        m_stash.lines.swap(m_lines);
+        m_stash.focus = m_iFocus;
+        m_stash.directions = m_directions;
+        m_found = true;
+    }
+    m_lines.clear();
+    m_lines.reserve(rows.size());
+    for (const FoundRow& row : rows) m_lines.push_back(Line{row.slot, 0, -1, static_cast<int16_t>(row.box)});
+    m_iFocus = -1;
+    ResetSortDirections();
+    Notify([](ListDocumentObserver& o) { o.OnEndReset(); });
+}
+
+void CListDocument::EndFound(bool restore) {
+    if (!m_found) return;
+    m_found = false;
+    Stash stash;
+    stash.lines.swap(m_stash.lines);
+    if (!restore) {
+        Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });
+        m_lines.clear();
+        m_iFocus = -1;
+        Notify([](ListDocumentObserver& o) { o.OnEndReset(); });
+        return;
+    }
+    Notify([](ListDocumentObserver& o) { o.OnBeginReset(); });
+    m_lines.clear();
+    const CSectInfo& store = m_store;
+    const int box = store.iGetCurSect();
+    // Rows deleted through the found lines (or files moved away) no longer have a line.
+    for (const Line& line : stash.lines)
+        if (const MediaRow* row = store.pGetRow(box, line.slot); row && IsLiveRow(*row)) m_lines.push_back(line);
+    m_directions = m_stash.directions;
+    FindFocus();
+    Notify([](ListDocumentObserver& o) { o.OnEndReset(); });
+}
+
 void CListDocument::NotifyAllLinesChanged() { NotifyLinesChanged(0, iGetLineCount() - 1); }
 
 void CListDocument::RenumberAddedOrder() {
+    if (m_found) return;
     for (int i = 0; i < iGetLineCount(); ++i)
         if (MediaRow* row = pGetLineRow(i)) row->iAddedOrder = i;
     NotifyAllLinesChanged();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/find_index.h"
 #include "app/list_columns.h"
 #include "app/list_observer.h"
 
@@ -43,7 +44,10 @@ public:
     int iGetLineCount() const { return static_cast<int>(m_lines.size()); }
     // The slot of the line's row, or -1 for a bad line.
     int iGetLineSlot(int line) const;
-    // The line's row in the current box; null for a bad line or a slot that names no row.
+    // The box of the line's row: the current box, or for a found line the box it was found in;
+    // -1 for a bad line.
+    int iGetLineBox(int line) const;
+    // The line's row in its box; null for a bad line or a slot that names no row.
     // Deleted (name-cleared) rows are returned too; callers that need a file check the name.
     const MediaRow* pGetLineRow(int line) const;
     MediaRow* pGetLineRow(int line);
@@ -71,10 +75,21 @@ public:
     // Removes every line without touching the rows.
     void Clear();
     // After lines were deleted: the row of line i gets iAddedOrder i, so a later sort by order of
-    // adding keeps the current order.
+    // adding keeps the current order. Found lines of several boxes are left alone: their list
+    // order is not any box's order.
     void RenumberAddedOrder();
     // For callers that changed the rows of lines first..last in place (a rename): tells the view.
     void NotifyLinesChanged(int first, int last);
+
+    // ---- found lines (finding across every box) ----
+    // Shows the found rows, of any box, in place of the box's lines. The first call keeps the
+    // box's lines, selection, focus and sort directions aside; later calls replace the found
+    // lines. The current box stays as it was.
+    void ShowFound(const std::vector<FoundRow>& rows);
+    bool IsShowingFound() const { return m_found; }
+    // Ends the found lines. With restore, the box's lines come back as they were, less those
+    // whose rows were deleted meanwhile; without, the list is left for a ShowBox to fill.
+    void EndFound(bool restore);
 
     // ---- column modes ----
     // The mode last applied to the list (it starts in normal mode).
@@ -142,6 +157,14 @@ private:
         int32_t slot;
         uint8_t state;
         int8_t selectedKey;  // column 21: -1 empty, 0 or 1
+        int16_t box = -1;    // -1: the current box; a found line names its own
+    };
+    static_assert(sizeof(Line) == 8);
+    // The box's list while found lines are shown.
+    struct Stash {
+        std::vector<Line> lines;
+        int focus = -1;
+        std::array<int, listcol::kCount> directions{};
     };
     enum class KeyKind { kText, kInteger, kFloat };
 
@@ -169,5 +192,7 @@ private:
     std::array<int, listcol::kCount> m_directions{};
     bool m_bSimple = false;
     int m_iFocus = -1;
+    bool m_found = false;
+    Stash m_stash;
     mutable std::atomic<bool> m_summing{false};
 };

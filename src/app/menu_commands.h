@@ -29,6 +29,8 @@ inline constexpr int kFileCopy = 32778;
 inline constexpr int kFileSimpleColumns = 32779;
 inline constexpr int kFileSelectAll = 32780;
 inline constexpr int kFileOpenFolder = 32804;
+// Not in the menu table: added to the file menu while found lines are shown.
+inline constexpr int kFileShowInBox = 32830;
 
 // Extra menu (the box pane's fifth button).
 inline constexpr int kExtraSave = 32791;

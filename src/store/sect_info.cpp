@@ -78,6 +78,7 @@ void CSectInfo::Init(int sectMax) {
     m_nSectMax = std::max(sectMax, 0);
     m_ppSects.resize(static_cast<std::size_t>(m_nSectMax));
     m_iCurSect = -1;
+    BoxChanged(-1);
 }
 
 CSectInfo::Sect* CSectInfo::GetSect(int box) {
@@ -98,6 +99,7 @@ int CSectInfo::iAddSect() {
         entry = std::make_unique<Sect>();
         entry->header.tBoxCreated = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
         m_iCurSect = i;
+        BoxChanged(i);
         DebugLog(nullptr, "SectCount:%d", iGetSectCount());
         return i;
     }
@@ -108,6 +110,7 @@ int CSectInfo::iDeleteSect(int box) {
     if (!GetSect(box)) return -1;
     const int freed = iFreeSectRows(box);
     m_ppSects[static_cast<std::size_t>(box)].reset();
+    BoxChanged(box);
     return freed;
 }
 
@@ -119,6 +122,7 @@ int CSectInfo::iFreeSectRows(int box) {
     sect->pathIndex.Invalidate();
     sect->firstMaybeFree = 0;
     sect->RowsChanged();
+    BoxChanged(box);
     return freed;
 }
 
@@ -215,6 +219,7 @@ int CSectInfo::iStoreRow(int box, std::unique_ptr<MediaRow> row, int slot) {
         if (!IsLiveRow(*row)) sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
     }
     sect->pathIndex.Update(sect->rows, slot);
+    RowChanged(box, slot);
     return slot;
 }
 
@@ -226,6 +231,7 @@ void CSectInfo::ClearRowName(int slot, int box) {
     Sect* sect = GetSect(resolved);
     sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
     sect->pathIndex.Update(sect->rows, slot);
+    RowChanged(resolved, slot);
 }
 
 MediaRow* CSectInfo::pGetRow(int box, int slot) {
@@ -236,6 +242,7 @@ MediaRow* CSectInfo::pGetRow(int box, int slot) {
     sect->pathIndex.Touch(slot);
     sect->firstMaybeFree = std::min(sect->firstMaybeFree, slot);
     sect->RowsChanged();
+    RowChanged(box, slot);
     return &sect->rows[slot];
 }
 
@@ -304,6 +311,7 @@ int CSectInfo::iSaveRowFile(int box, int fileNumber, const DataFolderLock& lock)
 int CSectInfo::iLoadRowFile(int box) {
     Sect* sect = GetSect(box);
     if (!sect) return -1;
+    BoxChanged(box);
     return LoadRowFile(*sect, RowFilePath(m_sDataFolder, box));
 }
 
@@ -546,6 +554,7 @@ int CSectInfo::LoadSetFrom(const std::string& folder, const std::string& listNam
             entry->savedFile = i;
             entry->savedStamp = stamp;
         }
+        BoxChanged(i);
     }
     return i;
 }
@@ -575,7 +584,10 @@ int CSectInfo::iLoadSects(const char* path) {
     m_sSavedSet = live;
     m_sSavedMark = settledMark;
     // An earlier try that read a longer list left boxes of a set that is gone.
-    for (int i = std::max(boxes, 0); i < reached; ++i) m_ppSects[static_cast<std::size_t>(i)].reset();
+    for (int i = std::max(boxes, 0); i < reached; ++i) {
+        m_ppSects[static_cast<std::size_t>(i)].reset();
+        BoxChanged(i);
+    }
     return boxes;
 }
 

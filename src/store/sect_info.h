@@ -19,6 +19,7 @@
 #include "store/row_file_reuse.h"
 #include "store/row_path_index.h"
 #include "store/row_slots.h"
+#include "store/store_watcher.h"
 
 // The 268-byte box header, the unit of the box list file.
 struct SectHeader {
@@ -155,6 +156,9 @@ public:
     const std::string& DataFolder() const { return m_sDataFolder; }
     void SetDataFolder(std::string folder) { m_sDataFolder = std::move(folder); }
 
+    // The follower told of every change to rows and boxes (one at a time; null for none).
+    void SetWatcher(StoreWatcher* watcher) { m_watcher = watcher; }
+
     // For tests: sees every save step before it runs. Empty = every step runs.
     void SetSaveStepHook(SaveStepHook hook) { m_saveHook = std::move(hook); }
     // For tests: false makes a save copy unchanged row files, as on a file system without hard
@@ -208,4 +212,11 @@ private:
     // The set on disk that the boxes' saved row files belong to: its folder and its mark.
     std::string m_sSavedSet;
     std::string m_sSavedMark;
+    StoreWatcher* m_watcher = nullptr;
+    void RowChanged(int box, int slot) const {
+        if (m_watcher) m_watcher->OnRowChanged(box, slot);
+    }
+    void BoxChanged(int box) const {
+        if (m_watcher) m_watcher->OnBoxChanged(box);
+    }
 };

@@ -140,6 +140,36 @@ TEST_F(BoxTool, IndexShowSearchAndExportAFolder) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
 }
 
+TEST_F(BoxTool, FindListsTheMatchesOfEveryBoxInPaneOrder) {
+    MakeMedia();
+    ASSERT_EQ(Box({"new", "Zeta"}).status, 0);
+    ASSERT_EQ(Box({"new", "Alpha"}).status, 0);
+    ASSERT_EQ(Box({"add", "Alpha", "media/sub/clip.mkv"}).status, 0);
+    ASSERT_EQ(Box({"index", "Zeta", "media"}).status, 0);
+    std::string clipLine;
+    for (const std::string& line : Box({"show", "Zeta"}).lines())
+        if (line.rfind("clip.mkv\t", 0) == 0) clipLine = line;
+    ASSERT_FALSE(clipLine.empty());
+
+    const RunResult found = Box({"find", "CLI"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.lines(), (std::vector<std::string>{"Zeta\t" + clipLine, "Alpha\t" + clipLine}));
+
+    // Every word must match, and folder words only with --in-folders.
+    const RunResult none = Box({"find", "clip", "song"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(Box({"find", "sub"}).status, 1);
+    const RunResult inFolders = Box({"find", "sub", "--in-folders"});
+    EXPECT_EQ(inFolders.status, 0);
+    std::vector<std::string> names;
+    for (const std::string& line : inFolders.lines()) names.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));
+    ASSERT_EQ(names.size(), 3u);
+    std::sort(names.begin(), names.begin() + 2);  // within a box in the order of the walk
+    EXPECT_EQ(names, (std::vector<std::string>{"Zeta\tclip.mkv", "Zeta\tsong.m4a", "Alpha\tclip.mkv"}));
+    EXPECT_EQ(Box({"find", "media", "so", "--in-folders"}).lines().size(), 1u);
+}
+
 TEST_F(BoxTool, SecondIndexAddsNothingAndNoRecurseStaysInTheFolder) {
     MakeMedia();
     Box({"new", "A"});
@@ -214,6 +244,8 @@ TEST_F(BoxTool, ErrorsPrintOneLineExitNonZeroAndChangeNothing) {
         {{"show", "A", "--colour"}, "unknown option '--colour'"},
         {{"refresh"}, "wrong arguments for 'refresh'"},
         {{"search", "A"}, "wrong arguments for 'search'"},
+        {{"find"}, "wrong arguments for 'find'"},
+        {{"find", "clip", "--everywhere"}, "unknown option '--everywhere'"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
         {{}, "no command given"},
     };

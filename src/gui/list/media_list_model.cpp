@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
+#include "app/find_summary.h"
 #include "app/list_document.h"
 #include "gui/list/media_type_icons.h"
 #include "gui/transfer/local_file_url.h"
@@ -45,6 +46,9 @@ QVariant CMediaListModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
         case Qt::ToolTipRole:
             if (role == Qt::ToolTipRole && column != listcol::kName) return {};
+            // A found line names its box; the editor still gets the bare name.
+            if (role != Qt::EditRole && column == listcol::kName && m_document.IsShowingFound())
+                return DisplayNameQString(FoundNameText(m_document, line));
             return DisplayNameQString(m_document.GetItemText(line, column));
         case Qt::DecorationRole:
             if (column == listcol::kName) return MediaTypePixmap(m_document.iGetItemIcon(line));

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QShortcut>
 
+#include "app/find_summary.h"
 #include "diag/debug_log.h"
 #include "gui/list/media_list_view.h"
 #include "gui/main/main_window.h"
@@ -33,6 +34,12 @@ QMenu* CMainDLG::BuildMenu(MenuPopup popup, QWidget* parent) {
         if (item.id == cmd::kFileRename && simple) action->setEnabled(false);
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+    if (popup == MenuPopup::kFile && IsFinding()) {
+        menu->addSeparator();
+        QAction* action = menu->addAction(QString::fromUtf8(kShowInBoxText));
+        action->setData(cmd::kFileShowInBox);
+        connect(action, &QAction::triggered, this, [this] { OnCommand(cmd::kFileShowInBox); });
     }
     return menu;
 }
@@ -72,6 +79,7 @@ void CMainDLG::OnCommand(int id) {
         case cmd::kBoxRename:
         case cmd::kBoxDelete: m_pane->OnCommand(id); break;
         case cmd::kExtraQuit: close(); break;
+        case cmd::kFileShowInBox: ShowFoundInItsBox(); break;
         default:
             if (RunListCommand(id) || RunTransferCommand(id)) break;
             break;
@@ -86,7 +94,6 @@ void CMainDLG::InstallShortcuts() {
     };
     const Key keys[] = {
         {QKeySequence(Qt::CTRL | Qt::Key_A), cmd::kFileSelectAll, nullptr},
-        {QKeySequence(Qt::CTRL | Qt::Key_F), cmd::kFileSearch, nullptr},
         {QKeySequence(Qt::CTRL | Qt::Key_O), cmd::kFileSimpleColumns, "ID_MENU_39SIMPLECOL_KDN"},
         {QKeySequence(Qt::CTRL | Qt::Key_S), cmd::kExtraSave, nullptr},
         {QKeySequence(Qt::CTRL | Qt::Key_T), cmd::kFileFitColumns, nullptr},
@@ -112,7 +119,7 @@ void CMainDLG::InstallShortcuts() {
 
 void CMainDLG::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        showMinimized();
+        reject();
         event->accept();
         return;
     }
@@ -127,6 +134,7 @@ void CMainDLG::keyPressEvent(QKeyEvent* event) {
 bool CMainDLG::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (FindKeyOnList(key)) return true;
         if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
             OnCommand(cmd::kFileRename);
             return true;

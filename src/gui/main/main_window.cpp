@@ -11,10 +11,12 @@
 #include <ctime>
 
 #include "app/box_summary.h"
+#include "app/find_summary.h"
 #include "diag/debug_log.h"
 #include "gui/dialogs/progress_dialog.h"
 #include "gui/list/media_list_view.h"
 #include "gui/skin/message_prompt.h"
+#include "gui/main/find_bar.h"
 #include "gui/main/qt_index_owner.h"
 #include "gui/pane/left_pan.h"
 #include "gui/picker/directory_dialog.h"
@@ -100,6 +102,8 @@ CMainDLG::CMainDLG(Options options, QWidget* parent) : CFlatDLG(parent), m_optio
         menu->popup(at);
     });
     ConnectListView();
+    m_findBar = new CFindBar(this);
+    ConnectFindBar();
     InstallShortcuts();
 
     const WindowRect rect = FitWindowRect(StartWindowRect(m_settings), AvailableScreenAreas());
@@ -137,6 +141,7 @@ void CMainDLG::showEvent(QShowEvent* event) {
 void CMainDLG::OnLoadTimer() {
     m_loadTimer->stop();
     m_pane->LoadBoxes(ListFilePath().c_str());
+    m_findIndex.Sync();
     if (m_obSectInfo.iGetSectCount() <= 0) ShowBoxSummary();
 }
 
@@ -149,13 +154,22 @@ void CMainDLG::PlaceChildren() {
     const QRect area = ClientArea();
     m_pane->setGeometry(area.left(), area.top(), kPaneWidth, area.height());
     const int listLeft = area.left() + kListOffset;
-    m_list->setGeometry(listLeft, area.top(), std::max(1, area.right() + 1 - listLeft), area.height());
+    const int listWidth = std::max(1, area.right() + 1 - listLeft);
+    // The find bar stands above the list; the list takes the rest of the height.
+    m_findBar->setGeometry(listLeft, area.top(), listWidth, CFindBar::kHeight);
+    m_list->setGeometry(listLeft, area.top() + CFindBar::kHeight, listWidth, std::max(1, area.height() - CFindBar::kHeight));
     m_list->ApplyColumnLayout();
 }
 
 void CMainDLG::SetStatus(const std::string& text) { SetStatusText(QString::fromLocal8Bit(text)); }
 
-void CMainDLG::ShowBoxSummary() { SetStatus(BoxSummaryText(m_document)); }
+void CMainDLG::ShowBoxSummary() {
+    if (IsFinding()) {
+        ShowFindState(FoundCountOfBox(m_document));
+        return;
+    }
+    SetStatus(BoxSummaryText(m_document));
+}
 
 bool CMainDLG::IsBusy() const { return m_iBusy != 0 || m_runner->IsBusy(); }
 
@@ -174,6 +188,7 @@ void CMainDLG::SetBusyCursor(bool busy) {
 }
 
 void CMainDLG::ShowBox(int box) {
+    if (IsFinding()) EndFind(false);  // another box chosen: its lines replace the found ones
     SetBusyCursor(true);
     SetStatus(kLoadingListText);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -202,6 +217,8 @@ int CMainDLG::SaveData() {
 
 void CMainDLG::RunModal(const std::function<bool(std::shared_ptr<IndexProgressSink>)>& start) {
     if (IsBusy()) return;
+    // A run works on the box's own lines.
+    if (IsFinding()) EndFind(true);
     m_iBusy = 1;
     CProgress progress(this);
     if (!start(progress.Sink())) {
@@ -214,6 +231,7 @@ void CMainDLG::RunModal(const std::function<bool(std::shared_ptr<IndexProgressSi
                               m_waitPollMs);
     progress.Sink()->Detach();
     m_iBusy = 0;
+    m_findIndex.Sync();  // the next keystroke in the find bar need not build a box
     activateWindow();
     raise();
     m_list->viewport()->update();
@@ -257,7 +275,9 @@ bool CMainDLG::StartDropIndexing(const std::vector<std::string>& paths) {
 }
 
 bool CMainDLG::StartRefresh() {
-    if (!CanStartRun() || m_document.iGetLineCount() == 0) return false;
+    if (!CanStartRun()) return false;
+    if (IsFinding()) EndFind(true);  // a refresh is of the box's own lines
+    if (m_document.iGetLineCount() == 0) return false;
     bool started = false;
     RunModal([&](std::shared_ptr<IndexProgressSink> sink) {
         return started = m_runner->StartRefresh(m_document.iGetLineCount(), std::move(sink));
@@ -278,7 +298,14 @@ void CMainDLG::AddFilesFromPicker() {
 
 // ---- closing ----
 
-void CMainDLG::reject() { showMinimized(); }
+void CMainDLG::reject() {
+    // Esc while finding brings the box back; otherwise it only minimises.
+    if (IsFinding()) {
+        EndFind(true);
+        return;
+    }
+    showMinimized();
+}
 
 bool CMainDLG::SaveOnClose() {
     const int result = m_pane->SaveBoxes(ListFilePath().c_str(), 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/box_pane_model.h"
+#include "app/find_index.h"
 #include "app/list_document.h"
 #include "app/menu_table.h"
 #include "gui/pane/pane_host.h"
@@ -27,12 +28,14 @@
 class CQtIndexOwner;
 class CMediaListView;
 class CFileRun;
+class CFindBar;
 class CLeftPan;
 class IUserPrompt;
 class ITrash;
 class QDialog;
 class QMenu;
 class QUrl;
+class QKeyEvent;
 class QTimer;
 
 inline constexpr const char* kMainTitle = "토발룩스 미디어 인덱서";
@@ -77,6 +80,8 @@ public:
     CListDocument& Document() override { return m_document; }
     CMediaListView* ListView() const { return m_list; }
     CLeftPan* Pane() const { return m_pane; }
+    CFindBar* FindBar() const { return m_findBar; }
+    CFindIndex& FindIndex() { return m_findIndex; }
     MainSettings& Settings() { return m_settings; }
     // Questions and messages go through this (tests answer them).
     void SetPrompt(IUserPrompt* prompt) { m_prompt = prompt; }
@@ -118,6 +123,17 @@ public:
     // Writes the store; a failure is shown. The store's result.
     int SaveData();
 
+    // ---- finding across every box (main_find_commands.cpp) ----
+    // Shows the files of every box that the text finds, in place of the box's lines; an empty
+    // text brings the box back.
+    void RunFind(const QString& text, bool inFolders);
+    // Ends finding: the bar empties, the counts go; with restore the box's lines, selection and
+    // scroll come back as they were.
+    void EndFind(bool restore);
+    bool IsFinding() const { return m_document.IsShowingFound(); }
+    // Switches to the box of the first selected found line, with that line selected.
+    void ShowFoundInItsBox();
+
     // ---- PaneHost ----
     bool IsBusy() const override;
     void SetBusyCursor(bool busy) override;
@@ -127,6 +143,7 @@ public:
     void ReportSaveFailure() override;
     std::string ListFilePath() const override;
     const DataFolderLock* DataLock() const override { return m_lock ? &*m_lock : nullptr; }
+    bool TakeFindKey() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -166,12 +183,19 @@ private:
     // The list's drag out and the files dropped on it (main_transfer_commands.cpp).
     void ConnectTransferDrag();
     void DragOutSelection();
+    // The find bar's wiring and keys (main_find_commands.cpp).
+    void ConnectFindBar();
+    // The status line and the pane's counts for the found lines of each box.
+    void ShowFindState(const std::vector<int>& countOfBox);
+    // Enter on a found line opens it, Ctrl+Enter shows it in its box; true when the key was one.
+    bool FindKeyOnList(QKeyEvent* key);
 
     Options m_options;
     std::optional<DataFolderLock> m_lock;  // held while the window lives: no other writer meanwhile
     MainSettings m_settings;
     CSectInfo m_obSectInfo;
     CListDocument m_document{m_obSectInfo};
+    CFindIndex m_findIndex{m_obSectInfo};  // follows the store from here on
     std::shared_ptr<CQtIndexOwner> m_owner;
     std::unique_ptr<IndexListSink> m_listSink;
     std::shared_ptr<CIndexEngine> m_engine;
@@ -186,6 +210,8 @@ private:
     ITrash* m_trash = nullptr;
     CLeftPan* m_pane = nullptr;
     CMediaListView* m_list = nullptr;
+    CFindBar* m_findBar = nullptr;
+    int m_scrollBeforeFind = 0;  // the box's scroll position, given back when finding ends
     QTimer* m_loadTimer = nullptr;
     int m_iBusy = 0;
     bool m_loaded = false;

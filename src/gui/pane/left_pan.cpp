@@ -358,6 +358,17 @@ bool CLeftPan::eventFilter(QObject* watched, QEvent* event) {
     // The pane keeps these keys from the window's shortcuts, so each runs once.
     event->accept();
     if (event->type() == QEvent::ShortcutOverride) return true;
+    if (command == cmd::kExtraSearch && m_host.TakeFindKey()) return true;
     OnCommand(command);
     return true;
+}
+
+void CLeftPan::ShowFindCounts(const std::vector<int>& countOfBox) {
+    for (int line = 0; line < m_model.iGetLineCount(); ++line) {
+        QListWidgetItem* item = m_list->item(line);
+        if (!item) continue;
+        const int box = m_model.BoxOfLine(line);
+        const bool shown = box >= 0 && box < static_cast<int>(countOfBox.size()) && countOfBox[static_cast<std::size_t>(box)] > 0;
+        item->setData(CSelListCtrl::kCountRole, shown ? QVariant(countOfBox[static_cast<std::size_t>(box)]) : QVariant());
+    }
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "app/box_pane_model.h"
 
@@ -59,6 +60,9 @@ public:
     void OnButtonMessage(int report, int number);
     // Places the buttons and sizes the box list for the pane's size and line count.
     void RefreshLayout();
+    // Beside each box name, its count from `countOfBox` (by store position) when above 0; an
+    // empty list takes every count away.
+    void ShowFindCounts(const std::vector<int>& countOfBox);
 
     // The command a key stands for in the pane (`inList`: the box list has it), or 0.
     static int KeyCommand(int key, Qt::KeyboardModifiers modifiers, bool inList);

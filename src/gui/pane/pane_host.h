@@ -34,4 +34,7 @@ public:
     // The data folder's lock, held while the program runs; null when it is not held (then
     // nothing can be saved).
     virtual const DataFolderLock* DataLock() const = 0;
+    // Ctrl+F pressed in the pane: true when the host took the key (to its find bar), so the
+    // pane runs no command for it.
+    virtual bool TakeFindKey() { return false; }
 };

@@ -47,10 +47,17 @@ public:
             icon.paint(painter, iconRect);
             textLeft = iconRect.right() + 1 + CSelListCtrl::kTextIndent;
         }
-        const QRect textRect(textLeft, cell.top(), std::max(0, cell.right() + 1 - textLeft), cell.height());
+        QRect textRect(textLeft, cell.top(), std::max(0, cell.right() + 1 - textLeft), cell.height());
         const QString text = index.data(Qt::DisplayRole).toString();
         painter->setFont(option.font);
         painter->setPen(colors.text);
+        if (const QVariant count = index.data(CSelListCtrl::kCountRole); count.isValid()) {
+            const QString countText = QString::number(count.toInt());
+            const int width = option.fontMetrics.horizontalAdvance(countText) + 2 * CSelListCtrl::kTextIndent;
+            const QRect countRect(cell.right() + 1 - width, cell.top(), width, cell.height());
+            painter->drawText(countRect, Qt::AlignCenter | Qt::TextSingleLine, countText);
+            textRect.setRight(countRect.left() - CSelListCtrl::kTextIndent);
+        }
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
         painter->restore();

@@ -27,6 +27,9 @@ public:
 
     static constexpr int kLineHeight = 20;
     static constexpr int kTextIndent = 2;
+    // A line's item may carry a count (an int) under this role: it is drawn at the line's right
+    // end, the name shortened to make room (the found files of each box while finding).
+    static constexpr int kCountRole = Qt::UserRole + 1;
 
     explicit CSelListCtrl(QWidget* parent = nullptr);
     ~CSelListCtrl() override;

@@ -21,6 +21,7 @@
 #include "gui/dialogs/file_info_dialog.h"
 #include "gui/dialogs/find_media_dialog.h"
 #include "gui/list/media_list_view.h"
+#include "gui/main/find_bar.h"
 #include "gui/main/main_window.h"
 #include "gui/skin/static_trans.h"
 #include "gui/skin/wb_button.h"
@@ -235,8 +236,12 @@ TEST_F(ListCommandsTest, SearchForTwoWordsSelectsEitherAndBringsThemToTheTop) {
         QTest::keyClick(find->WordBox(), Qt::Key_Escape);
         EXPECT_FALSE(find->isVisible()) << "Esc in the word box closes";
     };
+    // Ctrl+F goes to the find bar over every box; the file menu's command opens this window.
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(dialogsRun, 1) << "Ctrl+F opens the search";
+    EXPECT_EQ(dialogsRun, 0);
+    EXPECT_TRUE(window->FindBar()->Edit()->hasFocus());
+    window->OnCommand(cmd::kFileSearch);
+    EXPECT_EQ(dialogsRun, 1) << "the file menu's search opens the search window";
 }
 
 TEST_F(ListCommandsTest, TheExtraMenuSearchOpensTheSameWindowEnterWorksOnEachButtonAndOkCloses) {
