@@ -2,6 +2,7 @@
 // give a window that is on a screen, usable and no larger than the largest screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -45,7 +46,7 @@ TEST(WindowPlacement, TheDefaultIsMovedOntoAScreenThatDoesNotShowIt) {
     // One small screen far from the origin: neither the stored place nor the default is on it.
     const std::vector<WindowRect> far = {{5000, 3000, 640, 480}};
     const WindowRect got = FitWindowRect({10, 10, 800, 600}, far);
-    EXPECT_EQ(got, (WindowRect{5000, 3000, 600, 400}));
+    EXPECT_EQ(got, (WindowRect{5000, 3000, std::min(kDefaultWindowRect.w, 640), std::min(kDefaultWindowRect.h, 480)}));
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -77,10 +80,15 @@ protected:
 
 TEST_F(MainWindowTest, FirstStartWithoutDataOrSettings) {
     auto window = Open();
-    EXPECT_EQ(window->geometry(), QRect(100, 80, 1040, 640));
-    // The list's columns fit beside the pane: the name column keeps more than its least width.
-    EXPECT_GT(window->ListView()->columnWidth(listcol::kName), 150);
-    EXPECT_LE(window->frameGeometry().right(), 1280);
+    // 1040 by 640 at (100, 80), no larger than the screen it opens on.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->geometry(), QRect(100, 80, std::min(1040, screen.width()), std::min(640, screen.height())));
+    if (screen.width() >= 1280) {
+        // On a 1280-wide desktop the list's columns fit beside the pane: the name column keeps
+        // more than its least width, and the whole window is on the screen.
+        EXPECT_GT(window->ListView()->columnWidth(listcol::kName), 150);
+        EXPECT_LE(window->frameGeometry().right(), 1280);
+    }
     EXPECT_FALSE(window->isMaximized());
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("토발룩스 미디어 인덱서"));
     EXPECT_EQ(window->Pane()->Model().iGetLineCount(), 0);
@@ -187,7 +195,9 @@ TEST_F(MainWindowTest, EachMenuSortTwiceReversesAndTheMenuNamesTheNextDirection)
         QStringList reversed = Names(*window);
         std::reverse(reversed.begin(), reversed.end());
         // Equal keys may stand in either order; the added order has none.
-        if (id == cmd::kSortAddedOrder) EXPECT_EQ(first, reversed) << id;
+        if (id == cmd::kSortAddedOrder) {
+            EXPECT_EQ(first, reversed) << id;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // the screen, usable, and no larger than the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -26,7 +28,8 @@ TEST(MainWindowPlacement, StoredRectanglesAreFittedToTheScreen) {
     const Case cases[] = {
         {"huge", {100, 100, 2000000000, 2000000000}, QRect(100, 100, screen.width(), screen.height())},
         {"1 by 1", {120, 110, 1, 1}, QRect(120, 110, kMinWindowW, kMinWindowH)},
-        {"off-screen", {screen.right() + 2000, screen.bottom() + 1500, 600, 400}, QRect(100, 100, 600, 400)},
+        {"off-screen", {screen.right() + 2000, screen.bottom() + 1500, 600, 400}, QRect(kDefaultWindowRect.x, kDefaultWindowRect.y, std::min(kDefaultWindowRect.w, screen.width()),
+                                                                                          std::min(kDefaultWindowRect.h, screen.height()))},
         {"as stored", {150, 120, 500, 300}, QRect(150, 120, 500, 300)},
     };
     for (const Case& c : cases) {
