@@ -195,6 +195,14 @@ struct CTransferRun::Member {
     std::string temp;      // its complete copy, before it takes its name
 };
 
+void CTransferRun::MarkWritten(const std::string& path) {
+    m_written.insert(fs::path(path).lexically_normal().string());
+}
+
+bool CTransferRun::WrittenByRun(const std::string& path) const {
+    return m_written.count(fs::path(path).lexically_normal().string()) > 0;
+}
+
 void CTransferRun::Advance(int64_t bytes) {
     m_outcome.bytesDone += bytes;
     m_ui.OnProgress(m_outcome.bytesDone, 0, 0);
@@ -214,6 +222,7 @@ void CTransferRun::ReportSet(const std::vector<Member>& set, FileFate fate, cons
 
 TransferOutcome CTransferRun::Run() {
     m_answerState = 0;
+    m_written.clear();
     m_outcome = TransferOutcome{};
     m_stopped = false;
     std::size_t firstNotReached = m_items.size();
@@ -278,6 +287,14 @@ CTransferRun::Step CTransferRun::RunItem(const TransferItem& item) {
             member.to = std::move(related.to);
             set.push_back(std::move(member));
         }
+    }
+    for (const Member& member : set) {
+        if (!WrittenByRun(member.to)) continue;
+        // Two selected files of one name: the later one never replaces what this run just wrote
+        // (on a move the first one's source is already gone), so its whole set stays.
+        ReportSet(set, FileFate::kSkipped, "a file of that name was already written to the destination by this run");
+        Advance(item.size);
+        return Step::kNext;
     }
     if (move) {
         const std::string folder = ParentFolderOf(source);
@@ -390,6 +407,8 @@ CTransferRun::SetResult CTransferRun::RenameSet(std::vector<Member>& set) {
         }
         return SetResult::kFailed;
     }
+    for (const Member& member : set)
+        if (!member.skip) MarkWritten(member.to);
     return SetResult::kDone;
 }
 
@@ -436,6 +455,7 @@ CTransferRun::SetResult CTransferRun::CopySet(std::vector<Member>& set, bool syn
                                                          : "its copy could not take its name at the destination");
         }
         member.temp.clear();
+        if (!member.skip) MarkWritten(member.to);
     }
     if (sync) SyncFolder(m_options.destFolder);
     if (allArrived) return SetResult::kDone;

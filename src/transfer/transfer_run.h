@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,10 @@ private:
     SetResult CopySet(std::vector<Member>& set, bool sync);
     // After a cross-file-system move: the sources into the trash. false when the media file stayed.
     bool RemoveSources(std::vector<Member>& set);
+    // The destination files this run has written (renamed or copied into place): never replaced
+    // by a later file of the same run.
+    void MarkWritten(const std::string& path);
+    bool WrittenByRun(const std::string& path) const;
     bool Cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
     void Advance(int64_t bytes);
     void Report(const std::string& path, FileFate fate, std::string reason);
@@ -176,6 +181,7 @@ private:
     ITrash* m_trash;
     std::function<bool(const std::string& folder)> m_folderWritable;
     int m_answerState = 0;  // 2 after Yes to all: no more questions
+    std::set<std::string> m_written;
     TransferOutcome m_outcome;
     bool m_stopped = false;
     std::size_t m_next = 0;  // the item the run is at

@@ -333,3 +333,51 @@ TEST(TransferRun, AMoveToAnotherRealFileSystemCopiesThenTrashesTheSource) {
     EXPECT_EQ(trash.trashed, (std::vector<std::string>{f.S("far.avi"), f.S("far.smi")}));
     fs::remove_all(other, ec);
 }
+
+TEST(TransferRun, ALaterFileOfTheSameNameNeverReplacesWhatTheRunWrote) {
+    struct Case {
+        const char* what;
+        TransferMode mode;
+        bool crossFileSystem;
+        const char* secondMedia;  // the second selected file, in folder b
+    };
+    // The second set meets the first one's media file, or only its related file (clip.srt).
+    for (const Case c : {Case{"copy, same media name", TransferMode::kCopy, false, "clip.avi"},
+                         Case{"move, same media name", TransferMode::kMove, false, "clip.avi"},
+                         Case{"move across, same media name", TransferMode::kMove, true, "clip.avi"},
+                         Case{"copy, same related name", TransferMode::kCopy, false, "clip.mkv"},
+                         Case{"move, same related name", TransferMode::kMove, false, "clip.mkv"}}) {
+        Folders f;
+        const std::string a = f.dir.file("a"), b = f.dir.file("b");
+        fs::create_directories(a);
+        fs::create_directories(b);
+        WriteFile(a + "/clip.avi", std::string("first movie"));
+        WriteFile(a + "/clip.srt", std::string("first srt"));
+        const std::string second = b + "/" + c.secondMedia;
+        WriteFile(second, std::string("second movie"));
+        WriteFile(b + "/clip.srt", std::string("second srt"));
+        std::vector<TransferItem> items = {TransferItem{a + "/clip.avi", "clip.avi", 11, 0},
+                                           TransferItem{second, c.secondMedia, 12, 1}};
+        ScriptedUi ui;
+        ui.overwriteAnswers = {OverwriteAnswer::kYesToAll};
+        std::atomic<bool> cancel{false};
+        fileops_test::FakeTrash trash(f.dir.path() / "trash");
+        TransferOptions options{c.mode, f.dst, 0, {}};
+        if (c.crossFileSystem) options.sameFileSystem = [](const std::string&, const std::string&) { return false; };
+        const TransferOutcome outcome = CTransferRun(options, items, ui, cancel, nullptr, &trash).Run();
+        // The first set arrived and stays; the second was never asked about and stays whole at its source.
+        EXPECT_TRUE(ui.asked.empty()) << c.what;
+        EXPECT_EQ(Text(f.D("clip.avi")), "first movie") << c.what;
+        EXPECT_EQ(Text(f.D("clip.srt")), "first srt") << c.what;
+        EXPECT_EQ(Text(second), "second movie") << c.what;
+        EXPECT_EQ(Text(b + "/clip.srt"), "second srt") << c.what;
+        if (std::string(c.secondMedia) != "clip.avi") {
+            EXPECT_FALSE(fs::exists(f.D(c.secondMedia))) << c.what;
+        }
+        EXPECT_EQ(outcome.filesDone, 1) << c.what;
+        EXPECT_EQ(outcome.Count(FileFate::kSkipped), 2) << c.what;
+        ASSERT_FALSE(outcome.reports.empty()) << c.what;
+        EXPECT_EQ(outcome.reports.front().path, second) << c.what;
+        EXPECT_EQ(outcome.movedLines, c.mode == TransferMode::kMove ? std::vector<int>{0} : std::vector<int>{}) << c.what;
+    }
+}
