@@ -5,9 +5,19 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <optional>
+
 namespace {
 
-QString Q(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+// The path as Qt's file functions take it, or none when the bytes do not survive the round trip
+// (a name that is not valid in the system's encoding): the text would then name another file,
+// perhaps a neighbour whose name really holds the replacement character.
+std::optional<QString> Q(const std::string& path) {
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    QString text = QFile::decodeName(bytes);
+    if (QFile::encodeName(text) != bytes) return std::nullopt;
+    return text;
+}
 
 #if !defined(_WIN32)
 // The home trash, $XDG_DATA_HOME/Trash (or ~/.local/share/Trash) with its two folders, made
@@ -42,7 +52,9 @@ bool InTrashFolder(const QString& path) {
 
 bool QtTrash::MoveToTrash(const std::string& path) {
     if (path.empty()) return false;
-    const QString file = Q(path);
+    const std::optional<QString> name = Q(path);
+    if (!name) return false;  // the file stays, and the caller tells the user
+    const QString& file = *name;
 #if defined(_WIN32)
     return QFile::moveToTrash(file);
 #else

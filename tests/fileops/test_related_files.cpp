@@ -1,6 +1,8 @@
 // Related files follow their media file when it is renamed, copied, moved or deleted.
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -253,6 +255,30 @@ TEST(QtTrash, AFreshAccountGetsItsTrashFolders) {
     EXPECT_EQ(Content(trashed), "keep my bytes");
     EXPECT_TRUE(PathExists(dir.file("home/.local/share/Trash/info/clip.avi.trashinfo")));
     EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
+}
+
+// A name that is not UTF-8 (a CP949 name from an archive) beside a neighbour whose name really
+// holds the replacement character the bad bytes would decode to: the trash must never take the
+// neighbour in its place.
+TEST(QtTrash, ANameThatIsNotUtf8NeverTrashesItsNeighbour) {
+    TempDir dir;
+    testing_support::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+    for (const std::string& bad : {std::string("bad\xff.flv"), std::string("\xc7\xd1\xb1\xdb.flv")}) {
+        SCOPED_TRACE(bad);
+        const std::string neighbourName = QString::fromUtf8(bad.data(), static_cast<qsizetype>(bad.size())).toStdString();
+        ASSERT_NE(neighbourName, bad);
+        const std::string file = dir.file(bad), neighbour = dir.file(neighbourName);
+        WriteFile(file, std::string_view("odd name"));
+        WriteFile(neighbour, std::string_view("neighbour"));
+        const bool moved = QtTrash().MoveToTrash(file);
+        EXPECT_EQ(Content(neighbour), "neighbour");
+        // Refused, and said so: the file stays with its bytes.
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(Content(file), "odd name");
+        std::error_code ec;
+        fs::remove(file, ec);
+        fs::remove(neighbour, ec);
+    }
 }
 
 }  // namespace
