@@ -381,3 +381,41 @@ TEST(TransferRun, ALaterFileOfTheSameNameNeverReplacesWhatTheRunWrote) {
         EXPECT_EQ(outcome.movedLines, c.mode == TransferMode::kMove ? std::vector<int>{0} : std::vector<int>{}) << c.what;
     }
 }
+
+TEST(TransferRun, AFailedRenameInTheSetBringsBackTheFilesItReplaced) {
+    // Within one file system the set is renamed file by file. The related file's rename fails
+    // (a folder holds its name at the destination); the user allowed replacing both.
+    for (const bool relatedReplaces : {true, false}) {
+        SCOPED_TRACE(relatedReplaces);
+        Folders f;
+        std::vector<TransferItem> items = {f.Item("clip.avi", "new movie")};
+        WriteFile(f.S("clip.srt"), std::string("new srt"));
+        WriteFile(f.S("clip.smi"), std::string("new smi"));
+        WriteFile(f.D("clip.avi"), std::string("old movie"));
+        if (relatedReplaces) WriteFile(f.D("clip.smi"), std::string("old smi"));
+        fs::create_directories(f.D("clip.srt") + "/inside");
+        ScriptedUi ui;
+        ui.overwriteAnswers = {OverwriteAnswer::kYesToAll};
+        std::atomic<bool> cancel{false};
+        fileops_test::FakeTrash trash(f.dir.path() / "trash");
+        const TransferOutcome outcome =
+            CTransferRun({TransferMode::kMove, f.dst, 0, {}}, items, ui, cancel, nullptr, &trash).Run();
+        EXPECT_EQ(outcome.filesDone, 0);
+        EXPECT_EQ(outcome.Count(FileFate::kFailed), 3);
+        // Every file is where it was, with its bytes, and nothing else is at the destination.
+        EXPECT_EQ(Text(f.S("clip.avi")), "new movie");
+        EXPECT_EQ(Text(f.S("clip.srt")), "new srt");
+        EXPECT_EQ(Text(f.S("clip.smi")), "new smi");
+        EXPECT_EQ(Text(f.D("clip.avi")), "old movie");
+        if (relatedReplaces) {
+            EXPECT_EQ(Text(f.D("clip.smi")), "old smi");
+        } else {
+            EXPECT_FALSE(fs::exists(f.D("clip.smi")));
+        }
+        EXPECT_TRUE(fs::is_directory(f.D("clip.srt") + "/inside"));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(f.dst)) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names.size(), relatedReplaces ? 3u : 2u) << "no second name left behind";
+        EXPECT_TRUE(outcome.movedLines.empty());
+    }
+}
