@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "app/list_document.h"
-#include "app/list_file_commands.h"
 #include "diag/debug_log.h"
 #include "fileops/file_ops.h"
 #include "fileops/related_files.h"
@@ -126,10 +125,6 @@ std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc) {
         items.push_back(std::move(item));
     }
     return items;
-}
-
-int RemoveMovedLines(CListDocument& doc, TransferMode mode) {
-    return mode == TransferMode::kMove ? RemoveMissingLines(doc, 1) : 0;
 }
 
 int RemoveMovedLines(CListDocument& doc, const TransferOutcome& outcome) {

@@ -112,9 +112,6 @@ std::string TransferEndText(TransferMode mode, const TransferOutcome& outcome);
 // The selected lines of the list, in list order, with their files' paths, names and sizes.
 std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc);
 
-// After a move: removes from the list and the box every selected line whose file is gone (moved
-// away). A copy changes no line. The number of lines removed.
-int RemoveMovedLines(CListDocument& doc, TransferMode mode);
 // After a run: removes exactly the lines whose files the run moved away; lines of files that
 // stayed (skipped, failed, left at the source, or gone before the run) keep their place.
 int RemoveMovedLines(CListDocument& doc, const TransferOutcome& outcome);

@@ -302,8 +302,8 @@ TEST(TransferRun, MovedRowsLeaveTheListAndCopiedRowsStay) {
         EXPECT_EQ(items[1].fileName, "three.avi");
         ScriptedUi ui;
         std::atomic<bool> cancel{false};
-        CTransferRun({mode, f.dst, 0, {}}, items, ui, cancel).Run();
-        RemoveMovedLines(fx.doc, mode);
+        const TransferOutcome outcome = CTransferRun({mode, f.dst, 0, {}}, items, ui, cancel).Run();
+        RemoveMovedLines(fx.doc, outcome);
         EXPECT_EQ(fx.Names(), mode == TransferMode::kMove ? "two.avi" : "one.avi two.avi three.avi");
         EXPECT_TRUE(fs::exists(f.D("one.avi")) && fs::exists(f.D("three.avi")));
     }
