@@ -258,26 +258,38 @@ TEST(QtTrash, AFreshAccountGetsItsTrashFolders) {
 }
 
 // A name that is not UTF-8 (a CP949 name from an archive) beside a neighbour whose name really
-// holds the replacement character the bad bytes would decode to: the trash must never take the
-// neighbour in its place.
-TEST(QtTrash, ANameThatIsNotUtf8NeverTrashesItsNeighbour) {
+// holds the replacement character the bad bytes would decode to: the trash takes exactly the
+// file named, by its bytes, and never the neighbour.
+TEST(QtTrash, ANameThatIsNotUtf8GoesToTheTrashAndNeverItsNeighbour) {
     TempDir dir;
     testing_support::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
-    for (const std::string& bad : {std::string("bad\xff.flv"), std::string("\xc7\xd1\xb1\xdb.flv")}) {
-        SCOPED_TRACE(bad);
-        const std::string neighbourName = QString::fromUtf8(bad.data(), static_cast<qsizetype>(bad.size())).toStdString();
-        ASSERT_NE(neighbourName, bad);
-        const std::string file = dir.file(bad), neighbour = dir.file(neighbourName);
+    struct Case {
+        std::string name;
+        std::string encoded;  // its path in the info file, after the folder
+    };
+    for (const Case& c : {Case{"bad\xff.flv", "bad%FF.flv"}, Case{"\xc7\xd1 \xb1\xdb.flv", "%C7%D1%20%B1%DB.flv"}}) {
+        SCOPED_TRACE(c.encoded);
+        const std::string neighbourName = QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size())).toStdString();
+        ASSERT_NE(neighbourName, c.name);
+        const std::string file = dir.file(c.name), neighbour = dir.file(neighbourName);
         WriteFile(file, std::string_view("odd name"));
         WriteFile(neighbour, std::string_view("neighbour"));
-        const bool moved = QtTrash().MoveToTrash(file);
+        EXPECT_TRUE(QtTrash().MoveToTrash(file));
+        EXPECT_FALSE(PathExists(file));
         EXPECT_EQ(Content(neighbour), "neighbour");
-        // Refused, and said so: the file stays with its bytes.
-        EXPECT_FALSE(moved);
-        EXPECT_EQ(Content(file), "odd name");
-        std::error_code ec;
-        fs::remove(file, ec);
-        fs::remove(neighbour, ec);
+        const std::string trashed = dir.file("data/Trash/files/" + c.name);
+        ASSERT_TRUE(PathExists(trashed));
+        EXPECT_EQ(Content(trashed), "odd name");
+        const std::string info = Content(dir.file("data/Trash/info/" + c.name + ".trashinfo"));
+        EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + dir.str() + "/" + c.encoded + "\nDeletionDate=", 0), 0u) << info;
+        // A second file of that name goes in beside the first, which stays.
+        WriteFile(file, std::string_view("second"));
+        EXPECT_TRUE(QtTrash().MoveToTrash(file));
+        EXPECT_EQ(Content(trashed), "odd name");
+        EXPECT_EQ(Content(trashed + ".2"), "second");
+        EXPECT_TRUE(PathExists(dir.file("data/Trash/info/" + c.name + ".2.trashinfo")));
+        // Gone already: refused.
+        EXPECT_FALSE(QtTrash().MoveToTrash(file));
     }
 }
 
