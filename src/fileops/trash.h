@@ -12,7 +12,9 @@ public:
 };
 
 // The platform's trash through QFile::moveToTrash. Outside Windows it is the trash folder under
-// $XDG_DATA_HOME (or ~/.local/share), or the trash of the file's own volume.
+// $XDG_DATA_HOME (or ~/.local/share), or the trash of the file's own volume. A name whose bytes
+// do not survive the conversion to text (not UTF-8) goes into the home trash by its bytes, when
+// it is on the trash's file system; otherwise it stays and the answer is false.
 class QtTrash final : public ITrash {
 public:
     bool MoveToTrash(const std::string& path) override;

@@ -2,7 +2,8 @@
 // mounted share, a bind mount) or whose parent takes no staging folder. Each file is written
 // to "<file>.tmp" in the folder and renamed over its target once complete, in the order given:
 // the row files first and the box list last, so a load at any step finds a list whose row files
-// are all there. The mark of an earlier swap attempt is removed: this folder is never retired.
+// are all there. A temporary file left by an interrupted save is removed first. The mark of an
+// earlier swap attempt is removed, whether the save succeeds or not: this folder is never retired.
 #pragma once
 
 #include <functional>

@@ -21,28 +21,38 @@ namespace fs = std::filesystem;
 namespace {
 
 // Selects the lines of the files named (by the name `show` prints, or the full path); none named
-// selects every line. False, with the line printed, when a name matches no file of the box.
+// selects every line. False, with the line printed, when a name matches no file of the box, or a
+// bare name matches files in several folders (which one was meant is for the user to say).
 bool SelectFiles(CListDocument& doc, const std::string& boxName, const std::vector<std::string>& files) {
     if (files.empty()) {
         doc.SelectAll();
         return true;
     }
+    std::vector<int> chosen;
     for (const std::string& file : files) {
         const std::string full = AbsoluteFolder(file);
-        bool found = false;
+        const bool bare = file.find('/') == std::string::npos;
+        std::vector<int> lines;
+        int byName = 0;
         for (int line = 0; line < doc.iGetLineCount(); ++line) {
             const MediaRow* row = doc.pGetLineRow(line);
             if (!row || !IsLiveRow(*row)) continue;
-            if (file == row->sFileName || SamePath(full, RowFullPath(*row))) {
-                doc.SetSelected(line, true);
-                found = true;
-            }
+            const bool nameMatches = file == row->sFileName;
+            if (nameMatches || SamePath(full, RowFullPath(*row))) lines.push_back(line);
+            if (nameMatches) ++byName;
         }
-        if (!found) {
+        if (lines.empty()) {
             Fail("no file '" + file + "' in media box '" + boxName + "'");
             return false;
         }
+        if (bare && byName > 1) {
+            Fail("'" + file + "' names " + std::to_string(byName) + " files in media box '" + boxName +
+                 "'; give the full path of the one meant");
+            return false;
+        }
+        chosen.insert(chosen.end(), lines.begin(), lines.end());
     }
+    for (int line : chosen) doc.SetSelected(line, true);
     return true;
 }
 

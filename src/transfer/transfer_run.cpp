@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "app/list_document.h"
-#include "app/list_file_commands.h"
 #include "diag/debug_log.h"
 #include "fileops/file_ops.h"
 #include "fileops/related_files.h"
@@ -87,6 +86,30 @@ std::string CopyFailureReason(int result, int error) {
     }
 }
 
+// A second name in the same folder for the file at `path` (a hard link), so that a rename over
+// it can be undone. Empty when none could be made.
+std::string LinkAside(const std::string& path) {
+#if defined(_WIN32)
+    (void)path;
+    return {};
+#else
+    const std::string folder = ParentFolderOf(path);
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string aside = DestinationPath(folder, ".tvx-" + std::to_string(::getpid()) + "-" +
+                                                              std::to_string(counter++) + ".kept");
+        if (::link(path.c_str(), aside.c_str()) == 0) return aside;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+#endif
+}
+
+void RemoveAside(const std::string& aside) {
+    std::error_code ec;
+    fs::remove(fs::path(aside), ec);
+}
+
 }  // namespace
 
 std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc) {
@@ -102,10 +125,6 @@ std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc) {
         items.push_back(std::move(item));
     }
     return items;
-}
-
-int RemoveMovedLines(CListDocument& doc, TransferMode mode) {
-    return mode == TransferMode::kMove ? RemoveMissingLines(doc, 1) : 0;
 }
 
 int RemoveMovedLines(CListDocument& doc, const TransferOutcome& outcome) {
@@ -195,6 +214,14 @@ struct CTransferRun::Member {
     std::string temp;      // its complete copy, before it takes its name
 };
 
+void CTransferRun::MarkWritten(const std::string& path) {
+    m_written.insert(fs::path(path).lexically_normal().string());
+}
+
+bool CTransferRun::WrittenByRun(const std::string& path) const {
+    return m_written.count(fs::path(path).lexically_normal().string()) > 0;
+}
+
 void CTransferRun::Advance(int64_t bytes) {
     m_outcome.bytesDone += bytes;
     m_ui.OnProgress(m_outcome.bytesDone, 0, 0);
@@ -214,6 +241,7 @@ void CTransferRun::ReportSet(const std::vector<Member>& set, FileFate fate, cons
 
 TransferOutcome CTransferRun::Run() {
     m_answerState = 0;
+    m_written.clear();
     m_outcome = TransferOutcome{};
     m_stopped = false;
     std::size_t firstNotReached = m_items.size();
@@ -278,6 +306,14 @@ CTransferRun::Step CTransferRun::RunItem(const TransferItem& item) {
             member.to = std::move(related.to);
             set.push_back(std::move(member));
         }
+    }
+    for (const Member& member : set) {
+        if (!WrittenByRun(member.to)) continue;
+        // Two selected files of one name: the later one never replaces what this run just wrote
+        // (on a move the first one's source is already gone), so its whole set stays.
+        ReportSet(set, FileFate::kSkipped, "a file of that name was already written to the destination by this run");
+        Advance(item.size);
+        return Step::kNext;
     }
     if (move) {
         const std::string folder = ParentFolderOf(source);
@@ -365,22 +401,51 @@ CTransferRun::Step CTransferRun::AskForSet(std::vector<Member>& set) {
 }
 
 CTransferRun::SetResult CTransferRun::RenameSet(std::vector<Member>& set) {
-    std::vector<const Member*> moved;
-    for (const Member& member : set) {
-        if (member.skip) continue;
-        const CommitResult result = RenameInto(member.from, member.to, member.replace);
+    // The members that replace nothing go first and the replacing ones last, so a failure seldom
+    // meets a replaced file; a replaced file that a later failure could still cost is first
+    // kept aside under a second name, and comes back if the set is put back.
+    std::vector<Member*> order;
+    for (Member& member : set)
+        if (!member.skip && !member.replace) order.push_back(&member);
+    for (Member& member : set)
+        if (!member.skip && member.replace) order.push_back(&member);
+    struct Moved {
+        const Member* member;
+        std::string aside;  // the file it replaced, kept until the set is complete
+    };
+    std::vector<Moved> moved;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Member& member = *order[i];
+        std::string aside;
+        bool asideFailed = false;
+        if (member.replace && i + 1 < order.size() && PathExists(member.to)) {
+            aside = LinkAside(member.to);
+            asideFailed = aside.empty();
+        }
+        CommitResult result = CommitResult::kFailed;
+        int error = 0;
+        if (!asideFailed) {
+            result = RenameInto(member.from, member.to, member.replace);
+            error = errno;
+        }
         if (result == CommitResult::kDone) {
-            moved.push_back(&member);
+            moved.push_back({&member, std::move(aside)});
             continue;
         }
-        const int error = errno;
+        if (!aside.empty()) RemoveAside(aside);  // the rename failed: the file it would replace is untouched
         if (moved.empty() && result == CommitResult::kFailed && error == EXDEV) return SetResult::kCrossDevice;
         DebugLog(nullptr, "File Moving Error:%s", member.to.c_str());
-        // The set stays together: what went is put back.
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-            if (RenameInto((*it)->to, (*it)->from, false) != CommitResult::kDone)
-                DebugLog(nullptr, "File Moving Error:%s", (*it)->from.c_str());
-        const std::string reason = result == CommitResult::kTargetExists
+        // The set stays together: what went is put back, and what it replaced returns.
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+            if (RenameInto(it->member->to, it->member->from, false) != CommitResult::kDone) {
+                DebugLog(nullptr, "File Moving Error:%s", it->member->from.c_str());
+                continue;
+            }
+            if (!it->aside.empty() && RenameInto(it->aside, it->member->to, false) != CommitResult::kDone)
+                DebugLog(nullptr, "File Moving Error:%s", it->aside.c_str());
+        }
+        const std::string reason = asideFailed ? "the file it would replace could not be kept aside until its set arrived"
+                                   : result == CommitResult::kTargetExists
                                        ? "a file of that name appeared at the destination"
                                        : "it could not be moved: " + std::string(std::strerror(error));
         for (const Member& other : set) {
@@ -390,6 +455,10 @@ CTransferRun::SetResult CTransferRun::RenameSet(std::vector<Member>& set) {
         }
         return SetResult::kFailed;
     }
+    for (const Moved& done : moved)
+        if (!done.aside.empty()) RemoveAside(done.aside);
+    for (const Member& member : set)
+        if (!member.skip) MarkWritten(member.to);
     return SetResult::kDone;
 }
 
@@ -436,6 +505,7 @@ CTransferRun::SetResult CTransferRun::CopySet(std::vector<Member>& set, bool syn
                                                          : "its copy could not take its name at the destination");
         }
         member.temp.clear();
+        if (!member.skip) MarkWritten(member.to);
     }
     if (sync) SyncFolder(m_options.destFolder);
     if (allArrived) return SetResult::kDone;

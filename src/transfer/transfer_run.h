@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,6 @@ std::string TransferEndText(TransferMode mode, const TransferOutcome& outcome);
 // The selected lines of the list, in list order, with their files' paths, names and sizes.
 std::vector<TransferItem> CollectSelectedItems(const CListDocument& doc);
 
-// After a move: removes from the list and the box every selected line whose file is gone (moved
-// away). A copy changes no line. The number of lines removed.
-int RemoveMovedLines(CListDocument& doc, TransferMode mode);
 // After a run: removes exactly the lines whose files the run moved away; lines of files that
 // stayed (skipped, failed, left at the source, or gone before the run) keep their place.
 int RemoveMovedLines(CListDocument& doc, const TransferOutcome& outcome);
@@ -163,6 +161,10 @@ private:
     SetResult CopySet(std::vector<Member>& set, bool sync);
     // After a cross-file-system move: the sources into the trash. false when the media file stayed.
     bool RemoveSources(std::vector<Member>& set);
+    // The destination files this run has written (renamed or copied into place): never replaced
+    // by a later file of the same run.
+    void MarkWritten(const std::string& path);
+    bool WrittenByRun(const std::string& path) const;
     bool Cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
     void Advance(int64_t bytes);
     void Report(const std::string& path, FileFate fate, std::string reason);
@@ -176,6 +178,7 @@ private:
     ITrash* m_trash;
     std::function<bool(const std::string& folder)> m_folderWritable;
     int m_answerState = 0;  // 2 after Yes to all: no more questions
+    std::set<std::string> m_written;
     TransferOutcome m_outcome;
     bool m_stopped = false;
     std::size_t m_next = 0;  // the item the run is at

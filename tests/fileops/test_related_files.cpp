@@ -1,6 +1,8 @@
 // Related files follow their media file when it is renamed, copied, moved or deleted.
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -253,6 +255,42 @@ TEST(QtTrash, AFreshAccountGetsItsTrashFolders) {
     EXPECT_EQ(Content(trashed), "keep my bytes");
     EXPECT_TRUE(PathExists(dir.file("home/.local/share/Trash/info/clip.avi.trashinfo")));
     EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
+}
+
+// A name that is not UTF-8 (a CP949 name from an archive) beside a neighbour whose name really
+// holds the replacement character the bad bytes would decode to: the trash takes exactly the
+// file named, by its bytes, and never the neighbour.
+TEST(QtTrash, ANameThatIsNotUtf8GoesToTheTrashAndNeverItsNeighbour) {
+    TempDir dir;
+    testing_support::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+    struct Case {
+        std::string name;
+        std::string encoded;  // its path in the info file, after the folder
+    };
+    for (const Case& c : {Case{"bad\xff.flv", "bad%FF.flv"}, Case{"\xc7\xd1 \xb1\xdb.flv", "%C7%D1%20%B1%DB.flv"}}) {
+        SCOPED_TRACE(c.encoded);
+        const std::string neighbourName = QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size())).toStdString();
+        ASSERT_NE(neighbourName, c.name);
+        const std::string file = dir.file(c.name), neighbour = dir.file(neighbourName);
+        WriteFile(file, std::string_view("odd name"));
+        WriteFile(neighbour, std::string_view("neighbour"));
+        EXPECT_TRUE(QtTrash().MoveToTrash(file));
+        EXPECT_FALSE(PathExists(file));
+        EXPECT_EQ(Content(neighbour), "neighbour");
+        const std::string trashed = dir.file("data/Trash/files/" + c.name);
+        ASSERT_TRUE(PathExists(trashed));
+        EXPECT_EQ(Content(trashed), "odd name");
+        const std::string info = Content(dir.file("data/Trash/info/" + c.name + ".trashinfo"));
+        EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + dir.str() + "/" + c.encoded + "\nDeletionDate=", 0), 0u) << info;
+        // A second file of that name goes in beside the first, which stays.
+        WriteFile(file, std::string_view("second"));
+        EXPECT_TRUE(QtTrash().MoveToTrash(file));
+        EXPECT_EQ(Content(trashed), "odd name");
+        EXPECT_EQ(Content(trashed + ".2"), "second");
+        EXPECT_TRUE(PathExists(dir.file("data/Trash/info/" + c.name + ".2.trashinfo")));
+        // Gone already: refused.
+        EXPECT_FALSE(QtTrash().MoveToTrash(file));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -74,8 +75,33 @@ TEST(InPlaceSave, EachFileGoesThroughATemporaryFileInOrder) {
         const std::vector<std::string> all = {"a.tmp", "b.tmp", "c.tmp"};
         EXPECT_EQ(order, std::vector<std::string>(all.begin(), all.begin() + (c.failing < 0 ? 3 : c.failing + 1)));
         for (const std::string& temp : all) EXPECT_FALSE(fs::exists(dir.file(temp))) << temp;
-        EXPECT_EQ(fs::exists(dir.file(kSetMarkName)), c.failing >= 0) << "the mark goes once the set is written";
+        EXPECT_FALSE(fs::exists(dir.file(kSetMarkName))) << "the folder is never retired: its mark goes";
     }
+}
+
+TEST(InPlaceSave, ATemporaryFileLeftByAnInterruptedSaveDoesNotBlockTheNext) {
+    TempDir dir;
+    for (const char* name : {"a", "b"}) WriteFile(dir.file(name), std::string("old") + name);
+    // An interrupted save left a.tmp; b.tmp is a link a careless writer would write through.
+    WriteFile(dir.file("a.tmp"), std::string_view("half"));
+    WriteFile(dir.file("elsewhere"), std::string_view("keep"));
+    fs::create_symlink(dir.file("elsewhere"), dir.file("b.tmp"));
+    std::vector<InPlaceFile> files;
+    for (const char* name : {"a", "b"})
+        files.push_back({JoinPath(dir.str(), name), [name](const std::string& path) {
+                             // Like the row file writer: always a new file, never one already there.
+                             std::FILE* file = std::fopen(path.c_str(), "wbx");
+                             if (!file) return -1;
+                             const std::string text = std::string("new") + name;
+                             const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+                             return std::fclose(file) == 0 && ok ? 1 : -1;
+                         }});
+    EXPECT_EQ(SaveSetInPlace(dir.str(), files), 1);
+    EXPECT_EQ(Text(dir.file("a")), "newa");
+    EXPECT_EQ(Text(dir.file("b")), "newb");
+    EXPECT_EQ(Text(dir.file("elsewhere")), "keep");
+    EXPECT_FALSE(fs::exists(dir.file("a.tmp")));
+    EXPECT_FALSE(fs::is_symlink(dir.file("b.tmp")));
 }
 
 #if defined(__linux__)
@@ -117,13 +143,15 @@ int SaveIntoMountedFolder(const std::string& top) {
     if (loaded.iLoadSects(list.c_str()) != 2 || loaded.iGetSlotCount(1) != 3) return 5;
     if (std::strcmp(loaded.pGetRow(1, 2)->sFileName, "songs2.mkv") != 0) return 6;
 
-    // A second save over the first, with a box fewer.
+    // A second save over the first, with a box fewer, after a save that was cut off while writing.
+    WriteFile(JoinPath(data, "ncrow000.ncm.tmp"), std::string_view("cut off"));
     store.iDeleteSect(0);
     if (store.iSaveSects(list.c_str(), 1, *attempt.lock) != 1) return 7;
     CSectInfo again;
     again.Init(CSectInfo::kDefaultSects);
     if (again.iLoadSects(list.c_str()) != 1 || std::strcmp(again.pGetSect(0)->sName, "songs") != 0) return 8;
     if (fs::exists(JoinPath(data, kSetMarkName))) return 9;
+    if (fs::exists(JoinPath(data, "ncrow000.ncm.tmp"))) return 10;
     return 0;
 }
 

@@ -437,6 +437,37 @@ TEST_F(BoxTool, TrashTakesTheFilesAndTheirLines) {
     EXPECT_EQ(Box({"show", "Movies"}).lines().size(), 3u);
 }
 
+// A bare name that several rows share (one file name in two folders) picks none of them: the
+// tool asks for the full path and does nothing.
+TEST_F(BoxTool, ABareNameSharedByTwoFoldersIsRefused) {
+    testing_support::ScopedEnv data("XDG_DATA_HOME", work.file("xdg"));
+    for (const char* folder : {"media/x", "media/y"}) {
+        fs::create_directories(work.file(folder));
+        WriteFile(work.file(std::string(folder) + "/clip.ts"), ByteBuilder().fill(1880, 0x47).bytes());
+    }
+    ASSERT_EQ(Box({"new", "Movies"}).status, 0);
+    ASSERT_EQ(Box({"index", "Movies", "media"}).status, 0);
+    ASSERT_EQ(Box({"show", "Movies"}).lines().size(), 2u);
+    fs::create_directories(work.file("out"));
+    const auto before = Snapshot(work.path());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"trash", "Movies", "clip.ts"},
+                                                 std::vector<std::string>{"move", "Movies", "out", "clip.ts"},
+                                                 std::vector<std::string>{"copy", "Movies", "out", "clip.ts"}}) {
+        SCOPED_TRACE(args[0]);
+        const RunResult refused = Box(args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, "tovalux-box: 'clip.ts' names 2 files in media box 'Movies'; give the full path of the one meant\n");
+        EXPECT_EQ(Snapshot(work.path()), before) << "nothing done";
+    }
+    // The full path picks exactly that one.
+    const RunResult one = Box({"trash", "Movies", work.file("media/y/clip.ts")});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(fs::exists(work.file("media/x/clip.ts")));
+    EXPECT_FALSE(fs::exists(work.file("media/y/clip.ts")));
+    EXPECT_EQ(Box({"show", "Movies"}).lines().size(), 1u);
+}
+
 TEST_F(BoxTool, HelpNamesTheFileCommands) {
     const std::string help = Box({"--help"}).out;
     for (const char* line : {"  copy NAME DEST [FILE...] [--overwrite] [--no-related]",

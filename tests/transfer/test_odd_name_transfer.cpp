@@ -90,7 +90,7 @@ TEST(OddNameTransfer, CopyAndMoveCarryTheChosenFileAndItsCompanion) {
             EXPECT_EQ(Text(f.S(NameStem(odd.neighbour) + ".smi")), "sub " + odd.neighbour);
             EXPECT_EQ(fs::exists(f.S(odd.name)), mode == TransferMode::kCopy);
 
-            RemoveMovedLines(f.list.doc, mode);
+            RemoveMovedLines(f.list.doc, outcome);
             EXPECT_EQ(f.list.doc.iGetLineCount(), mode == TransferMode::kMove ? 1 : 2);
         }
     }

@@ -302,8 +302,8 @@ TEST(TransferRun, MovedRowsLeaveTheListAndCopiedRowsStay) {
         EXPECT_EQ(items[1].fileName, "three.avi");
         ScriptedUi ui;
         std::atomic<bool> cancel{false};
-        CTransferRun({mode, f.dst, 0, {}}, items, ui, cancel).Run();
-        RemoveMovedLines(fx.doc, mode);
+        const TransferOutcome outcome = CTransferRun({mode, f.dst, 0, {}}, items, ui, cancel).Run();
+        RemoveMovedLines(fx.doc, outcome);
         EXPECT_EQ(fx.Names(), mode == TransferMode::kMove ? "two.avi" : "one.avi two.avi three.avi");
         EXPECT_TRUE(fs::exists(f.D("one.avi")) && fs::exists(f.D("three.avi")));
     }
@@ -332,4 +332,90 @@ TEST(TransferRun, AMoveToAnotherRealFileSystemCopiesThenTrashesTheSource) {
     EXPECT_FALSE(fs::exists(f.S("far.smi")));
     EXPECT_EQ(trash.trashed, (std::vector<std::string>{f.S("far.avi"), f.S("far.smi")}));
     fs::remove_all(other, ec);
+}
+
+TEST(TransferRun, ALaterFileOfTheSameNameNeverReplacesWhatTheRunWrote) {
+    struct Case {
+        const char* what;
+        TransferMode mode;
+        bool crossFileSystem;
+        const char* secondMedia;  // the second selected file, in folder b
+    };
+    // The second set meets the first one's media file, or only its related file (clip.srt).
+    for (const Case c : {Case{"copy, same media name", TransferMode::kCopy, false, "clip.avi"},
+                         Case{"move, same media name", TransferMode::kMove, false, "clip.avi"},
+                         Case{"move across, same media name", TransferMode::kMove, true, "clip.avi"},
+                         Case{"copy, same related name", TransferMode::kCopy, false, "clip.mkv"},
+                         Case{"move, same related name", TransferMode::kMove, false, "clip.mkv"}}) {
+        Folders f;
+        const std::string a = f.dir.file("a"), b = f.dir.file("b");
+        fs::create_directories(a);
+        fs::create_directories(b);
+        WriteFile(a + "/clip.avi", std::string("first movie"));
+        WriteFile(a + "/clip.srt", std::string("first srt"));
+        const std::string second = b + "/" + c.secondMedia;
+        WriteFile(second, std::string("second movie"));
+        WriteFile(b + "/clip.srt", std::string("second srt"));
+        std::vector<TransferItem> items = {TransferItem{a + "/clip.avi", "clip.avi", 11, 0},
+                                           TransferItem{second, c.secondMedia, 12, 1}};
+        ScriptedUi ui;
+        ui.overwriteAnswers = {OverwriteAnswer::kYesToAll};
+        std::atomic<bool> cancel{false};
+        fileops_test::FakeTrash trash(f.dir.path() / "trash");
+        TransferOptions options{c.mode, f.dst, 0, {}};
+        if (c.crossFileSystem) options.sameFileSystem = [](const std::string&, const std::string&) { return false; };
+        const TransferOutcome outcome = CTransferRun(options, items, ui, cancel, nullptr, &trash).Run();
+        // The first set arrived and stays; the second was never asked about and stays whole at its source.
+        EXPECT_TRUE(ui.asked.empty()) << c.what;
+        EXPECT_EQ(Text(f.D("clip.avi")), "first movie") << c.what;
+        EXPECT_EQ(Text(f.D("clip.srt")), "first srt") << c.what;
+        EXPECT_EQ(Text(second), "second movie") << c.what;
+        EXPECT_EQ(Text(b + "/clip.srt"), "second srt") << c.what;
+        if (std::string(c.secondMedia) != "clip.avi") {
+            EXPECT_FALSE(fs::exists(f.D(c.secondMedia))) << c.what;
+        }
+        EXPECT_EQ(outcome.filesDone, 1) << c.what;
+        EXPECT_EQ(outcome.Count(FileFate::kSkipped), 2) << c.what;
+        ASSERT_FALSE(outcome.reports.empty()) << c.what;
+        EXPECT_EQ(outcome.reports.front().path, second) << c.what;
+        EXPECT_EQ(outcome.movedLines, c.mode == TransferMode::kMove ? std::vector<int>{0} : std::vector<int>{}) << c.what;
+    }
+}
+
+TEST(TransferRun, AFailedRenameInTheSetBringsBackTheFilesItReplaced) {
+    // Within one file system the set is renamed file by file. The related file's rename fails
+    // (a folder holds its name at the destination); the user allowed replacing both.
+    for (const bool relatedReplaces : {true, false}) {
+        SCOPED_TRACE(relatedReplaces);
+        Folders f;
+        std::vector<TransferItem> items = {f.Item("clip.avi", "new movie")};
+        WriteFile(f.S("clip.srt"), std::string("new srt"));
+        WriteFile(f.S("clip.smi"), std::string("new smi"));
+        WriteFile(f.D("clip.avi"), std::string("old movie"));
+        if (relatedReplaces) WriteFile(f.D("clip.smi"), std::string("old smi"));
+        fs::create_directories(f.D("clip.srt") + "/inside");
+        ScriptedUi ui;
+        ui.overwriteAnswers = {OverwriteAnswer::kYesToAll};
+        std::atomic<bool> cancel{false};
+        fileops_test::FakeTrash trash(f.dir.path() / "trash");
+        const TransferOutcome outcome =
+            CTransferRun({TransferMode::kMove, f.dst, 0, {}}, items, ui, cancel, nullptr, &trash).Run();
+        EXPECT_EQ(outcome.filesDone, 0);
+        EXPECT_EQ(outcome.Count(FileFate::kFailed), 3);
+        // Every file is where it was, with its bytes, and nothing else is at the destination.
+        EXPECT_EQ(Text(f.S("clip.avi")), "new movie");
+        EXPECT_EQ(Text(f.S("clip.srt")), "new srt");
+        EXPECT_EQ(Text(f.S("clip.smi")), "new smi");
+        EXPECT_EQ(Text(f.D("clip.avi")), "old movie");
+        if (relatedReplaces) {
+            EXPECT_EQ(Text(f.D("clip.smi")), "old smi");
+        } else {
+            EXPECT_FALSE(fs::exists(f.D("clip.smi")));
+        }
+        EXPECT_TRUE(fs::is_directory(f.D("clip.srt") + "/inside"));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(f.dst)) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names.size(), relatedReplaces ? 3u : 2u) << "no second name left behind";
+        EXPECT_TRUE(outcome.movedLines.empty());
+    }
 }

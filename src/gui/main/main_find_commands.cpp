@@ -33,12 +33,12 @@ void CMainDLG::ConnectFindBar() {
 }
 
 bool CMainDLG::TakeFindKey() {
-    if (!IsBusy()) m_findBar->FocusEdit();
+    if (CanStartRun()) m_findBar->FocusEdit();
     return true;
 }
 
 void CMainDLG::RunFind(const QString& text, bool inFolders) {
-    if (IsBusy()) return;
+    if (!CanStartRun()) return;
     if (text.trimmed().isEmpty()) {
         if (IsFinding()) EndFind(true);
         return;

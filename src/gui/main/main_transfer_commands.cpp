@@ -19,7 +19,7 @@ constexpr int kCopyCommand = 32778;
 
 bool CMainDLG::RunTransferCommand(int id) {
     if (id != kMoveCommand && id != kCopyCommand) return false;
-    if (IsBusy() || m_document.iGetSelectedCount() == 0 || !m_picker) return true;
+    if (!CanStartRun() || m_document.iGetSelectedCount() == 0 || !m_picker) return true;
     std::string folder;
     if (!m_picker(this, PickerMode::kDestination, m_settings.sLastOpenDirectory, &folder, nullptr) ||
         folder.empty())
@@ -54,7 +54,7 @@ void CMainDLG::ConnectTransferDrag() {
 }
 
 void CMainDLG::DragOutSelection() {
-    if (IsBusy()) return;
+    if (!CanStartRun()) return;
     const int removed = RunDragOut(m_document, m_settings.iDragOutMode, m_settings.iWithFileMode, m_list, m_dragRunner);
     if (removed > 0) ShowBoxSummary();
 }

@@ -70,10 +70,15 @@ TEST(StuckWorker, CloseOffersToSaveAndQuitAndRunsAreToldWhyNot) {
     EXPECT_FALSE(probe->left);
     EXPECT_TRUE(window->IsBusy()) << "the worker was left behind";
 
-    // Each new run is refused with a word.
+    // Each new run is refused with a word: indexing, finding, copy and move.
     EXPECT_FALSE(window->StartRefresh());
     EXPECT_FALSE(window->StartDropIndexing({file}));
-    ASSERT_EQ(prompt.shown.size(), 2u);
+    window->TakeFindKey();
+    window->RunFind(QStringLiteral("a"), false);
+    EXPECT_FALSE(window->IsFinding());
+    window->OnCommand(32777);  // move
+    window->OnCommand(32778);  // copy
+    ASSERT_EQ(prompt.shown.size(), 6u);
     for (const RecordingPrompt::Shown& shown : prompt.shown) {
         EXPECT_EQ(shown.text, kWorkerLeftBehindRunText);
         EXPECT_EQ(shown.buttons, PromptButtons::kOk);
