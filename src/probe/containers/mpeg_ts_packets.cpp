@@ -88,20 +88,10 @@ std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes) {
     return packet;
 }
 
-void ForEachTsPacket(std::span<const uint8_t> bytes, const TsLayout& layout,
-                     const std::function<bool(std::size_t, const TsPacket&)>& visit) {
-    std::size_t at = layout.firstSync;
-    while (at < bytes.size() && bytes.size() - at >= kTsPacketBytes) {
-        if (bytes[at] != kTsSyncByte) {
-            const auto again = FindTsSync(bytes.subspan(at), layout.packetSize, kResyncConfirm);
-            if (!again) return;
-            at += again->firstSync;
-            continue;
-        }
-        if (const auto packet = ParseTsPacket(bytes.subspan(at, kTsPacketBytes)); packet && !visit(at, *packet))
-            return;
-        at += layout.packetSize;
-    }
+std::optional<std::size_t> FindTsResync(std::span<const uint8_t> bytes, std::size_t at, std::size_t packetSize) {
+    const auto again = FindTsSync(bytes.subspan(at), packetSize, kResyncConfirm);
+    if (!again) return std::nullopt;
+    return at + again->firstSync;
 }
 
 uint32_t MpegCrc32(std::span<const uint8_t> bytes) {

@@ -47,10 +47,28 @@ struct TsPacket {
 // flag is set or the adaptation field runs past the packet.
 std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes);
 
-// Calls `visit` with the offset and contents of each packet from the layout's first sync on, in
-// order; a lost sync byte is looked for again further on. Stops when `visit` returns false.
-void ForEachTsPacket(std::span<const uint8_t> bytes, const TsLayout& layout,
-                     const std::function<bool(std::size_t, const TsPacket&)>& visit);
+// Where packets of `packetSize` bytes start again at or after `at`, once the sync byte at `at` was
+// lost; nothing when they do not.
+std::optional<std::size_t> FindTsResync(std::span<const uint8_t> bytes, std::size_t at, std::size_t packetSize);
+
+// Calls `visit` (bool(std::size_t offset, const TsPacket&)) with the offset and contents of each
+// packet from the layout's first sync on, in order; a lost sync byte is looked for again further
+// on. Stops when `visit` returns false. A template: the scans call it for every packet of the head.
+template <class Visit>
+void ForEachTsPacket(std::span<const uint8_t> bytes, const TsLayout& layout, Visit&& visit) {
+    std::size_t at = layout.firstSync;
+    while (at < bytes.size() && bytes.size() - at >= kTsPacketBytes) {
+        if (bytes[at] != kTsSyncByte) {
+            const auto again = FindTsResync(bytes, at, layout.packetSize);
+            if (!again) return;
+            at = *again;
+            continue;
+        }
+        if (const auto packet = ParseTsPacket(bytes.subspan(at, kTsPacketBytes)); packet && !visit(at, *packet))
+            return;
+        at += layout.packetSize;
+    }
+}
 
 // CRC-32 of MPEG-2 sections (polynomial 0x04C11DB7, no reflection); 0 over a whole section with
 // its CRC field means the section is intact.
