@@ -96,6 +96,17 @@ InputFile::Layered* LayeredOf(std::FILE* file) {
 }
 #endif
 
+#if defined(TOVALUX_LAYERED_STREAMS)
+// After `got` of `size` bytes were read from the layer at `here`: the stream goes on after them;
+// a short read leaves it at the end with its end-of-file flag set, as a read through the stream does.
+void PlaceAfterRead(std::FILE* file, int64_t here, std::size_t got, std::size_t size) {
+    fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
+    uint8_t probe = 0;
+    if (got < size && std::fread(&probe, 1, 1, file) == 1)
+        fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
+}
+#endif
+
 // fread at the stream's position.
 std::size_t StreamRead(std::FILE* file, uint8_t* data, std::size_t size) {
 #if defined(TOVALUX_LAYERED_STREAMS)
@@ -103,12 +114,7 @@ std::size_t StreamRead(std::FILE* file, uint8_t* data, std::size_t size) {
         const int64_t here = FileTell64(file);
         if (here < 0) return 0;
         const std::size_t got = layered->reader->ReadAt(here, std::span(data, size));
-        // The stream goes on after what was read; a short read leaves it at the end with its
-        // end-of-file flag set, as a read through the stream does.
-        fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
-        uint8_t probe = 0;
-        if (got < size && std::fread(&probe, 1, 1, file) == 1)
-            fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
+        PlaceAfterRead(file, here, got, size);
         return got;
     }
 #endif
@@ -136,6 +142,10 @@ std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxB
     if (const InputFile::Layered* layered = LayeredOf(file)) {
         const int64_t left = std::max<int64_t>(layered->reader->Length() - offset, 0);
         if (static_cast<uint64_t>(left) < maxBytes) maxBytes = static_cast<std::size_t>(left) + 1;
+        // Copied once from the layer's memory into the new buffer, not zeroed first.
+        const std::size_t got = layered->reader->AppendAt(offset, maxBytes, buffer);
+        PlaceAfterRead(file, offset, got, maxBytes);
+        return buffer;
     }
 #endif
     // Grow in steps so that a huge request on a short file never allocates the whole request.
