@@ -45,26 +45,6 @@ bool FileSeek64(std::FILE* file, int64_t offset) {
 #endif
 }
 
-int64_t FileLength64(std::FILE* file) {
-    if (!file) return -1;
-#if !defined(_WIN32)
-    // fstat costs no seek, so the stream keeps its buffer; memory streams have no descriptor.
-    const int fd = fileno(file);
-    struct stat st {};
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
-#endif
-    const int64_t here = FileTell64(file);
-    if (here < 0) return -1;
-#if defined(_WIN32)
-    if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
-#else
-    if (fseeko(file, 0, SEEK_END) != 0) return -1;
-#endif
-    const int64_t length = FileTell64(file);
-    FileSeek64(file, here);
-    return length;
-}
-
 struct InputFile::Layered {
     std::unique_ptr<ProbeReader> reader;
     int64_t position = 0;
@@ -122,6 +102,31 @@ std::size_t StreamRead(std::FILE* file, uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+int64_t FileLength64(std::FILE* file) {
+    if (!file) return -1;
+#if defined(TOVALUX_LAYERED_STREAMS)
+    // The layer knows the length: no seek to the end and back through the C library. A stream
+    // at its end still goes that way, since those seeks clear its end-of-file flag.
+    if (const InputFile::Layered* layered = LayeredOf(file); layered && !std::feof(file)) return layered->reader->Length();
+#endif
+#if !defined(_WIN32)
+    // fstat costs no seek, so the stream keeps its buffer; memory streams have no descriptor.
+    const int fd = fileno(file);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
+#endif
+    const int64_t here = FileTell64(file);
+    if (here < 0) return -1;
+#if defined(_WIN32)
+    if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
+#else
+    if (fseeko(file, 0, SEEK_END) != 0) return -1;
+#endif
+    const int64_t length = FileTell64(file);
+    FileSeek64(file, here);
+    return length;
+}
 
 std::size_t ReadAt(std::FILE* file, int64_t offset, std::span<uint8_t> out) {
     if (!file || out.empty() || !FileSeek64(file, offset)) return 0;
