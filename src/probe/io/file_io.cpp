@@ -106,9 +106,9 @@ std::size_t StreamRead(std::FILE* file, uint8_t* data, std::size_t size) {
 int64_t FileLength64(std::FILE* file) {
     if (!file) return -1;
 #if defined(TOVALUX_LAYERED_STREAMS)
-    // The layer knows the length: no seek to the end and back through the C library. A stream
-    // at its end still goes that way, since those seeks clear its end-of-file flag.
-    if (const InputFile::Layered* layered = LayeredOf(file); layered && !std::feof(file)) return layered->reader->Length();
+    // The layer knows the length: no seek to the end and back through the C library (which would
+    // also clear the end-of-file flag, as asking a plain file's length does not).
+    if (const InputFile::Layered* layered = LayeredOf(file)) return layered->reader->Length();
 #endif
 #if !defined(_WIN32)
     // fstat costs no seek, so the stream keeps its buffer; memory streams have no descriptor.
@@ -164,6 +164,25 @@ std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxB
         if (got < want) break;
     }
     return buffer;
+}
+
+BlockBytes ReadBlockBytes(std::FILE* file, int64_t offset, std::size_t maxBytes) {
+    BlockBytes bytes;
+#if defined(TOVALUX_LAYERED_STREAMS)
+    const InputFile::Layered* layered = file && maxBytes > 0 ? LayeredOf(file) : nullptr;
+    if (layered && FileSeek64(file, offset)) {
+        // As ReadBlock reads: no more than the file holds, one byte over so a short read marks the end.
+        ProbeReader& reader = *layered->reader;
+        const int64_t left = std::max<int64_t>(reader.Length() - offset, 0);
+        if (static_cast<uint64_t>(left) < maxBytes) maxBytes = static_cast<std::size_t>(left) + 1;
+        bytes.view_ = reader.ViewAt(offset, maxBytes, bytes.own_);
+        PlaceAfterRead(file, offset, bytes.view_.size(), maxBytes);
+        return bytes;
+    }
+#endif
+    bytes.own_ = ReadBlock(file, offset, maxBytes);
+    bytes.view_ = bytes.own_;
+    return bytes;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -34,6 +35,11 @@ const ProbeReader::Extent* ProbeReader::Find(int64_t offset) const {
         for (const Extent& e : *list)
             if (offset >= e.offset && offset < e.end()) return &e;
     return nullptr;
+}
+
+bool ProbeReader::IsPinned(const Extent* e) const {
+    const std::less_equal<const Extent*> atOrBefore;
+    return !pinned_.empty() && atOrBefore(&pinned_.front(), e) && atOrBefore(e, &pinned_.back());
 }
 
 int64_t ProbeReader::KeptEndBefore(int64_t offset) const {
@@ -109,7 +115,7 @@ std::size_t ProbeReader::Serve(int64_t offset, std::size_t size, Copy copy, Dire
         if (const Extent* e = Find(pos)) {
             const auto from = static_cast<std::size_t>(pos - e->offset);
             const std::size_t n = std::min(size - done, e->size - from);
-            copy(e->bytes.get() + from, n);
+            copy(e->bytes.get() + from, n, IsPinned(e));
             done += n;
             continue;
         }
@@ -149,7 +155,7 @@ std::size_t ProbeReader::ReadAt(int64_t offset, std::span<uint8_t> out) {
     uint8_t* to = out.data();
     return Serve(
         offset, out.size(),
-        [&](const uint8_t* from, std::size_t n) { to = std::copy_n(from, n, to); },
+        [&](const uint8_t* from, std::size_t n, bool) { to = std::copy_n(from, n, to); },
         [&](int64_t pos, std::size_t n) {
             const std::size_t got = Pread(pos, std::span(to, n));
             to += got;
@@ -161,7 +167,7 @@ std::size_t ProbeReader::AppendAt(int64_t offset, std::size_t bytes, std::vector
     const std::size_t before = out.size();
     if (offset >= 0 && offset < length_) out.reserve(before + static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(bytes), length_ - offset)));
     Serve(
-        offset, bytes, [&](const uint8_t* from, std::size_t n) { out.insert(out.end(), from, from + n); },
+        offset, bytes, [&](const uint8_t* from, std::size_t n, bool) { out.insert(out.end(), from, from + n); },
         [&](int64_t pos, std::size_t n) {
             const std::size_t at = out.size();
             out.resize(at + n);
@@ -170,4 +176,36 @@ std::size_t ProbeReader::AppendAt(int64_t offset, std::size_t bytes, std::vector
             return got;
         });
     return out.size() - before;
+}
+
+std::span<const uint8_t> ProbeReader::ViewAt(int64_t offset, std::size_t bytes, std::vector<uint8_t>& out) {
+    out.clear();
+    // The first piece is only pointed at while it is of the head or the tail (later fetches may
+    // drop other kept blocks); a second piece makes it a copy after all.
+    std::span<const uint8_t> view;
+    bool copied = false;
+    const auto own = [&] {
+        if (copied) return;
+        copied = true;
+        out.assign(view.begin(), view.end());
+    };
+    Serve(
+        offset, bytes,
+        [&](const uint8_t* from, std::size_t n, bool pinned) {
+            if (!copied && view.empty() && pinned) {
+                view = std::span(from, n);
+                return;
+            }
+            own();
+            out.insert(out.end(), from, from + n);
+        },
+        [&](int64_t pos, std::size_t n) {
+            own();
+            const std::size_t at = out.size();
+            out.resize(at + n);
+            const std::size_t got = Pread(pos, std::span(out.data() + at, n));
+            out.resize(at + got);
+            return got;
+        });
+    return copied ? std::span<const uint8_t>(out) : view;
 }
