@@ -212,8 +212,6 @@ int OpenDescriptor(const char* path, OpenKind kind) {
 #endif
 
 #if defined(TOVALUX_LAYERED_STREAMS)
-constexpr std::size_t kStreamBuffer = 4096;
-
 // The stream's calls, answered by the reading layer at the stream's own position.
 ssize_t LayeredRead(void* cookie, char* buffer, std::size_t size) {
     auto* layered = static_cast<InputFile::Layered*>(cookie);
@@ -254,9 +252,9 @@ InputFile::InputFile(const char* path, OpenKind kind) {
         const cookie_io_functions_t calls{LayeredRead, nullptr, LayeredSeek, LayeredClose};
         file_ = ::fopencookie(layered.get(), "rb", calls);
         if (!file_) return;  // the reader closes the descriptor
-        // A small buffer: the C library hands unbuffered reads over byte by byte, and a refill
-        // after a seek copies only a little from the layer's memory.
-        std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
+        // No buffer: every read of the parsers goes to the layer straight, so a buffer would only
+        // be refilled by the C library at each seek (a copy of up to its size for nothing).
+        std::setvbuf(file_, nullptr, _IONBF, 0);
         layered_ = std::move(layered);
         const std::lock_guard hold(Layers().lock);
         Layers().streams.emplace_back(file_, layered_.get());
