@@ -24,15 +24,6 @@
 #define TOVALUX_LAYERED_STREAMS 1
 #endif
 
-int64_t FileTell64(std::FILE* file) {
-    if (!file) return -1;
-#if defined(_WIN32)
-    return _ftelli64(file);
-#else
-    return static_cast<int64_t>(ftello(file));
-#endif
-}
-
 bool FileSeek64(std::FILE* file, int64_t offset) {
     if (!file || offset < 0) return false;
     // Parsers restore positions often; the C library turns every seek into a system call, even
@@ -75,6 +66,25 @@ InputFile::Layered* LayeredOf(std::FILE* file) {
     return nullptr;
 }
 #endif
+
+}  // namespace
+
+int64_t FileTell64(std::FILE* file) {
+    if (!file) return -1;
+#if defined(TOVALUX_LAYERED_STREAMS) && defined(__GLIBC__)
+    // A layered stream holds no bytes of its own (it is unbuffered and nothing is pushed back),
+    // so its position is the layer's; the C library would ask the layer through a seek.
+    if (file->_IO_read_ptr == file->_IO_read_end)
+        if (const InputFile::Layered* layered = LayeredOf(file)) return layered->position;
+#endif
+#if defined(_WIN32)
+    return _ftelli64(file);
+#else
+    return static_cast<int64_t>(ftello(file));
+#endif
+}
+
+namespace {
 
 #if defined(TOVALUX_LAYERED_STREAMS)
 // After `got` of `size` bytes were read from the layer at `here`: the stream goes on after them;
