@@ -4,6 +4,7 @@
 #include "probe/io/probe_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -51,6 +52,7 @@ namespace {
 struct OpenLayers {
     std::mutex lock;
     std::vector<std::pair<std::FILE*, InputFile::Layered*>> streams;
+    std::atomic<uint64_t> changes{0};  // counts opens and closes, so a remembered answer can tell it is stale
 };
 
 OpenLayers& Layers() {
@@ -58,12 +60,29 @@ OpenLayers& Layers() {
     return layers;
 }
 
+// The last answer of LayeredOf on this thread: the parsers ask about the same stream hundreds of
+// times per file, and a stream closed meanwhile (whose address a new one may reuse) shows as a change.
+struct LastLayered {
+    std::FILE* file = nullptr;
+    InputFile::Layered* layered = nullptr;
+    uint64_t changes = ~uint64_t{0};
+};
+thread_local LastLayered t_lastLayered;
+
 InputFile::Layered* LayeredOf(std::FILE* file) {
     OpenLayers& layers = Layers();
+    LastLayered& last = t_lastLayered;
+    if (last.file == file && last.changes == layers.changes.load(std::memory_order_acquire)) return last.layered;
     const std::lock_guard hold(layers.lock);
-    for (const auto& [stream, layered] : layers.streams)
-        if (stream == file) return layered;
-    return nullptr;
+    InputFile::Layered* found = nullptr;
+    for (const auto& [stream, layered] : layers.streams) {
+        if (stream == file) {
+            found = layered;
+            break;
+        }
+    }
+    last = LastLayered{file, found, layers.changes.load(std::memory_order_relaxed)};
+    return found;
 }
 #endif
 
@@ -268,6 +287,7 @@ InputFile::InputFile(const char* path, OpenKind kind) {
         layered_ = std::move(layered);
         const std::lock_guard hold(Layers().lock);
         Layers().streams.emplace_back(file_, layered_.get());
+        Layers().changes.fetch_add(1, std::memory_order_release);
         return;
     }
 #endif
@@ -285,6 +305,7 @@ InputFile::~InputFile() {
     if (layered_) {
         const std::lock_guard hold(Layers().lock);
         std::erase(Layers().streams, std::pair<std::FILE*, Layered*>(file_, layered_.get()));
+        Layers().changes.fetch_add(1, std::memory_order_release);
     }
 #endif
     if (file_) std::fclose(file_);
