@@ -44,8 +44,32 @@ struct TsPacket {
 };
 
 // The 188 bytes at the start of `bytes`. Nothing when the sync byte is wrong, the transport error
-// flag is set or the adaptation field runs past the packet.
-std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes);
+// flag is set or the adaptation field runs past the packet. Inline: every pass over a head calls
+// it for every packet.
+inline std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kTsPacketBytes || bytes[0] != kTsSyncByte || (bytes[1] & 0x80)) return std::nullopt;
+    TsPacket packet;
+    packet.unitStart = (bytes[1] & 0x40) != 0;
+    packet.pid = static_cast<uint16_t>(((bytes[1] & 0x1F) << 8) | bytes[2]);
+    packet.scrambled = (bytes[3] & 0xC0) != 0;
+    packet.continuity = bytes[3] & 0x0F;
+    const uint8_t control = (bytes[3] >> 4) & 3;
+    std::size_t payload = 4;
+    if (control & 2) {  // adaptation field
+        const std::size_t length = bytes[4];
+        if (5 + length > kTsPacketBytes) return std::nullopt;
+        if (length >= 7 && (bytes[5] & 0x10)) {  // PCR flag
+            const uint8_t* p = bytes.data() + 6;
+            const uint64_t base = (uint64_t{p[0]} << 25) | (uint64_t{p[1]} << 17) | (uint64_t{p[2]} << 9) |
+                                  (uint64_t{p[3]} << 1) | (p[4] >> 7);
+            const uint64_t extension = (uint64_t{p[4]} & 1) << 8 | p[5];
+            packet.pcr = base * 300 + extension;
+        }
+        payload = 5 + length;
+    }
+    if (control & 1) packet.payload = bytes.subspan(payload, kTsPacketBytes - payload);
+    return packet;
+}
 
 // Where packets of `packetSize` bytes start again at or after `at`, once the sync byte at `at` was
 // lost; nothing when they do not.
