@@ -116,7 +116,7 @@ TEST(ProbeReader, LayeredStreamBehavesAsAPlainStream) {
         EXPECT_EQ(FileLength64(layered.get()), static_cast<int64_t>(size));
         std::mt19937 random(7);
         for (int op = 0; op < 3000; ++op) {
-            const int kind = static_cast<int>(random() % 5);
+            const int kind = static_cast<int>(random() % 7);
             const int64_t offset = static_cast<int64_t>(random() % (size + 2000));
             const std::size_t n = random() % 3 == 0 ? random() % (300 * kKiB) : random() % 64;
             if (kind == 0) {
@@ -129,6 +129,11 @@ TEST(ProbeReader, LayeredStreamBehavesAsAPlainStream) {
                 EXPECT_EQ(std::fgetc(layered.get()), std::fgetc(plain));
             } else if (kind == 3) {
                 EXPECT_EQ(ReadBlock(layered.get(), offset, n), ReadBlock(plain, offset, n));
+            } else if (kind == 5) {
+                const BlockBytes held = ReadBlockBytes(layered.get(), offset, n);
+                EXPECT_EQ(Bytes(held.begin(), held.end()), ReadBlock(plain, offset, n));
+            } else if (kind == 6) {
+                EXPECT_EQ(FileLength64(layered.get()), FileLength64(plain));
             } else {
                 std::fseek(layered.get(), -static_cast<long>(n % 100), SEEK_END);
                 std::fseek(plain, -static_cast<long>(n % 100), SEEK_END);
@@ -137,6 +142,37 @@ TEST(ProbeReader, LayeredStreamBehavesAsAPlainStream) {
             ASSERT_EQ(std::feof(layered.get()) != 0, std::feof(plain) != 0) << "op " << op;
         }
         std::fclose(plain);
+    }
+}
+
+TEST(ProbeReader, ViewsPointIntoTheHeadAndTailAndCopyElsewhere) {
+    // A 1 MiB file: head [0, 64 KiB), tail [960 KiB, 1 MiB).
+    const File file(1024 * kKiB);
+    ProbeReader reader = file.Open();
+    struct Case {
+        const char* what;
+        std::size_t offset, size;
+        bool view;  // pointed at, not copied
+    };
+    const Case cases[] = {
+        {"within the head", 100, 4000, true},
+        {"the head again, same memory", 100, 4000, true},
+        {"within the tail", 1000 * kKiB, 8 * kKiB, true},
+        {"a block between: may be dropped later, so copied", 300 * kKiB, 100, false},
+        {"across the head's end", 60 * kKiB, 10 * kKiB, false},
+        {"past the end of the file: what is there", 1020 * kKiB, 10 * kKiB, true},
+    };
+    const uint8_t* headAt = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> own;
+        const std::span<const uint8_t> got = reader.ViewAt(static_cast<int64_t>(c.offset), c.size, own);
+        EXPECT_EQ(Bytes(got.begin(), got.end()), Slice(file.bytes, c.offset, c.size));
+        EXPECT_EQ(own.empty(), c.view);
+        if (c.view && c.offset == 100) {
+            if (headAt) EXPECT_EQ(got.data(), headAt);
+            headAt = got.data();
+        }
     }
 }
 

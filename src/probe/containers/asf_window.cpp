@@ -78,7 +78,7 @@ AsfWindow AsfWindow::Fixed(std::FILE* file, int64_t from, int64_t window) {
     int64_t want = window + 16 + kAsfFieldReach;
     const int64_t length = FileLength64(file);
     if (length >= 0) want = std::min(want, std::max<int64_t>(length - from, 0));
-    if (want > 0) w.bytes_ = ReadBlock(file, from, static_cast<std::size_t>(want));
+    if (want > 0) w.bytes_ = ReadBlockBytes(file, from, static_cast<std::size_t>(want));
     return w;
 }
 
@@ -114,7 +114,7 @@ std::span<const uint8_t> AsfWindow::Bytes(int64_t offset, std::size_t n) const {
 
 std::span<const uint8_t> AsfWindow::Rest(int64_t offset) const {
     if (!valid() || offset < from_ || offset - from_ > static_cast<int64_t>(bytes_.size())) return {};
-    return std::span<const uint8_t>(bytes_).subspan(static_cast<std::size_t>(offset - from_));
+    return bytes_.span().subspan(static_cast<std::size_t>(offset - from_));
 }
 
 bool AsfWindow::ReadLe(int64_t offset, int n, uint64_t& out) const {

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "probe/io/file_io.h"
+
 using AsfId = std::array<uint8_t, 16>;
 
 enum class AsfObject { kHeader, kFileProperties, kData, kSimpleIndex, kCodecList, kStreamProperties };
@@ -62,6 +64,6 @@ private:
     int64_t from_ = -1;
     int64_t limit_ = -1;  // last offset an identifier may start at
     int64_t headerStart_ = -1;
-    std::vector<uint8_t> bytes_;  // from from_ on
+    BlockBytes bytes_;  // from from_ on
     mutable std::array<int64_t, 6> firstFound_ = {-2, -2, -2, -2, -2, -2};  // -2: not searched yet
 };

@@ -111,7 +111,7 @@ void ReadVideoTag(std::FILE* file, uint8_t flags, FlvScan& scan) {
 // The onMetaData tag, read whole from its first data byte; the store lives only for this tag.
 void ReadScriptTag(std::FILE* file, int64_t dataStart, uint32_t dataSize, FlvScan& scan) {
     scan.metaSeen = true;
-    const std::vector<uint8_t> data = ReadBlock(file, dataStart, dataSize);
+    const BlockBytes data = ReadBlockBytes(file, dataStart, dataSize);
     AmfStore store;
     store.Begin(data);
     store.ReadValue();  // the script data name (onMetaData), not compared

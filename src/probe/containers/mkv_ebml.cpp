@@ -6,13 +6,11 @@
 #include <cstring>
 #include <limits>
 
-#include "diag/debug_log.h"
 #include "probe/io/byte_order.h"
 #include "probe/io/file_io.h"
 
 namespace {
 
-constexpr const char* kProbeLog = nullptr;  // the reader's diagnostic lines are silent
 
 template <typename... Args>
 void SetError(MkvReader& reader, const char* format, Args... args) {
@@ -78,19 +76,16 @@ bool EBML2Int64(std::span<const uint8_t> bytes, int64_t& out) {
     if (bytes.empty() || bytes.size() > 8) return false;
     const int length = EbmlLength(bytes[0]);
     if (length == 0 || static_cast<std::size_t>(length) != bytes.size()) return false;
-    DebugLog(kProbeLog, "EBML2Int64: iLen : %d", length);
     // The marker is the highest set bit of the first byte; for 8-byte numbers it is the whole byte.
     const uint64_t firstBits = length == 8 ? 0u : (bytes[0] & ((0x80u >> (length - 1)) - 1u));
     uint64_t value = firstBits;
     for (int i = 1; i < length; ++i) value = (value << 8) | bytes[static_cast<std::size_t>(i)];
     out = static_cast<int64_t>(value);  // at most 56 bits, never negative
-    DebugLog(kProbeLog, "EBML2Int64: *pi64Return : %lld", static_cast<long long>(out));
     return true;
 }
 
 int64_t i64ReadEBML(MkvReader& reader, EbmlWindow& window) {
     int64_t p = reader.offset - window.start;
-    DebugLog(kProbeLog, "i64ReadEBML : %d", static_cast<int>(p));
     if (p >= window.length) {
         SetError(reader, "actual_offset(%d) >= pzEbml->iLength(%d)", static_cast<int>(p), window.length);
         return -1;
@@ -100,17 +95,13 @@ int64_t i64ReadEBML(MkvReader& reader, EbmlWindow& window) {
         return -1;
     }
     const uint8_t first = window.bytes[static_cast<std::size_t>(p)];
-    DebugLog(kProbeLog, "i64ReadEBML : bcFirstByteInt:%08X", first);
     const int length = EbmlLength(first);
-    DebugLog(kProbeLog, "iLength:%d", length);
     if (length == 0) {
-        DebugLog(kProbeLog, "else");
         SetError(reader, "invalid EBML integer (leading 0x00) at %lld,%d", static_cast<long long>(reader.offset),
                  static_cast<int>(p));
         reader.offset = reader.endOffset;
         return -1;
     }
-    DebugLog(kProbeLog, "#1");
     if (p + length > window.length) {
         // The number crosses the end of the window: refill from its first byte.
         window.length = 0;
@@ -129,11 +120,9 @@ int64_t i64ReadEBML(MkvReader& reader, EbmlWindow& window) {
     const auto bytes = std::span<const uint8_t>(window.bytes).subspan(static_cast<std::size_t>(p),
                                                                         static_cast<std::size_t>(length));
     if (!EBML2Int64(bytes, value)) {
-        DebugLog(kProbeLog, "#3");
         return -1;
     }
     reader.offset += length;
-    DebugLog(kProbeLog, "#2");
     return value;
 }
 

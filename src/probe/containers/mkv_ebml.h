@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ struct MkvReader {
 
 // The part of the file held in memory.
 struct EbmlWindow {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kEbmlRefillBytes);
+    // Not zeroed first (a file's walk needs one window): only the bytes a refill wrote are read.
+    std::unique_ptr<uint8_t[]> storage = std::make_unique_for_overwrite<uint8_t[]>(kEbmlRefillBytes);
+    std::span<uint8_t> bytes{storage.get(), static_cast<std::size_t>(kEbmlRefillBytes)};
     int64_t start = 0;        // file offset of bytes[0]
     int32_t length = 0;       // valid bytes
     bool reachesEnd = false;  // the last refill stopped at the end of the file

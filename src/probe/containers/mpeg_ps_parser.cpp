@@ -196,13 +196,13 @@ bool ReadLateAudio(std::FILE* file, MediaProbeResult* result, int64_t headOffset
     int64_t at = headOffset + static_cast<int64_t>(headSize) - static_cast<int64_t>(kAudioSearchOverlap);
     while (at < searchEnd - static_cast<int64_t>(kAudioSearchOverlap)) {
         const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(kHeadBytes, searchEnd - at));
-        const std::vector<uint8_t> step = ReadBlock(file, at, want);
+        const BlockBytes step = ReadBlockBytes(file, at, want);
         const AudioPackets packets = FindAudioPackets(step);
         if (packets.mpeg || packets.ac3) {
             const std::size_t first = std::min(packets.mpeg ? packets.mpegOffset : step.size(),
                                                packets.ac3 ? packets.ac3Offset : step.size());
             const int64_t packetAt = at + static_cast<int64_t>(first);
-            const std::vector<uint8_t> block = ReadBlock(file, packetAt, kHeadBytes);
+            const BlockBytes block = ReadBlockBytes(file, packetAt, kHeadBytes);
             return ReadFirstAudio(file, result, FindAudioPackets(block), block, packetAt, fileLength);
         }
         if (step.size() < want) return false;
@@ -225,7 +225,7 @@ std::optional<double> ClockSpan(std::FILE* file, std::span<const uint8_t> head, 
         lastOffset = headOffset + (last ? static_cast<int64_t>(last->offset) : 0);
     } else {
         const int64_t tailOffset = std::max(headEnd, streamEnd - static_cast<int64_t>(kTailBytes));
-        const std::vector<uint8_t> tail = ReadBlock(file, tailOffset, kTailBytes);
+        const BlockBytes tail = ReadBlockBytes(file, tailOffset, kTailBytes);
         last = LastPackHeader(tail);
         lastOffset = tailOffset + (last ? static_cast<int64_t>(last->offset) : 0);
     }
@@ -275,13 +275,13 @@ int RunMpg(std::FILE* file, MediaProbeResult* result, bool checkOnly) {
         // The kind test runs before every full read; most streams show their sequence header in
         // the first packs, so the whole head is read only when the first few KB lack it.
         for (const std::size_t want : {kCheckFirstBytes, kHeadBytes}) {
-            const std::vector<uint8_t> part = ReadBlock(file, headOffset, want);
+            const BlockBytes part = ReadBlockBytes(file, headOffset, want);
             if (FindStartCode(part, 0, kSequenceHeaderCode, 5) || FindAvcInProgramStream(part)) return 1;
             if (part.size() < want) return 0;
         }
         return 0;
     }
-    const std::vector<uint8_t> head = ReadBlock(file, headOffset, kHeadBytes);
+    const BlockBytes head = ReadBlockBytes(file, headOffset, kHeadBytes);
     const std::span<const uint8_t> bytes(head);
 
     // The header needs its start code and at least one byte after it.

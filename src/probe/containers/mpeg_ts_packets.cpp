@@ -63,45 +63,11 @@ std::optional<TsLayout> SniffTsLayout(std::span<const uint8_t> bytes, std::size_
     return std::nullopt;
 }
 
-std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes) {
-    if (bytes.size() < kTsPacketBytes || bytes[0] != kTsSyncByte || (bytes[1] & 0x80)) return std::nullopt;
-    TsPacket packet;
-    packet.unitStart = (bytes[1] & 0x40) != 0;
-    packet.pid = Pid13(bytes.data() + 1);
-    packet.scrambled = (bytes[3] & 0xC0) != 0;
-    packet.continuity = bytes[3] & 0x0F;
-    const uint8_t control = (bytes[3] >> 4) & 3;
-    std::size_t payload = 4;
-    if (control & 2) {  // adaptation field
-        const std::size_t length = bytes[4];
-        if (5 + length > kTsPacketBytes) return std::nullopt;
-        if (length >= 7 && (bytes[5] & 0x10)) {  // PCR flag
-            const uint8_t* p = bytes.data() + 6;
-            const uint64_t base = (uint64_t{p[0]} << 25) | (uint64_t{p[1]} << 17) | (uint64_t{p[2]} << 9) |
-                                  (uint64_t{p[3]} << 1) | (p[4] >> 7);
-            const uint64_t extension = (uint64_t{p[4]} & 1) << 8 | p[5];
-            packet.pcr = base * 300 + extension;
-        }
-        payload = 5 + length;
-    }
-    if (control & 1) packet.payload = bytes.subspan(payload, kTsPacketBytes - payload);
-    return packet;
-}
 
-void ForEachTsPacket(std::span<const uint8_t> bytes, const TsLayout& layout,
-                     const std::function<bool(std::size_t, const TsPacket&)>& visit) {
-    std::size_t at = layout.firstSync;
-    while (at < bytes.size() && bytes.size() - at >= kTsPacketBytes) {
-        if (bytes[at] != kTsSyncByte) {
-            const auto again = FindTsSync(bytes.subspan(at), layout.packetSize, kResyncConfirm);
-            if (!again) return;
-            at += again->firstSync;
-            continue;
-        }
-        if (const auto packet = ParseTsPacket(bytes.subspan(at, kTsPacketBytes)); packet && !visit(at, *packet))
-            return;
-        at += layout.packetSize;
-    }
+std::optional<std::size_t> FindTsResync(std::span<const uint8_t> bytes, std::size_t at, std::size_t packetSize) {
+    const auto again = FindTsSync(bytes.subspan(at), packetSize, kResyncConfirm);
+    if (!again) return std::nullopt;
+    return at + again->firstSync;
 }
 
 uint32_t MpegCrc32(std::span<const uint8_t> bytes) {

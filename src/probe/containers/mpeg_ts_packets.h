@@ -44,13 +44,55 @@ struct TsPacket {
 };
 
 // The 188 bytes at the start of `bytes`. Nothing when the sync byte is wrong, the transport error
-// flag is set or the adaptation field runs past the packet.
-std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes);
+// flag is set or the adaptation field runs past the packet. Inline: every pass over a head calls
+// it for every packet.
+inline std::optional<TsPacket> ParseTsPacket(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kTsPacketBytes || bytes[0] != kTsSyncByte || (bytes[1] & 0x80)) return std::nullopt;
+    TsPacket packet;
+    packet.unitStart = (bytes[1] & 0x40) != 0;
+    packet.pid = static_cast<uint16_t>(((bytes[1] & 0x1F) << 8) | bytes[2]);
+    packet.scrambled = (bytes[3] & 0xC0) != 0;
+    packet.continuity = bytes[3] & 0x0F;
+    const uint8_t control = (bytes[3] >> 4) & 3;
+    std::size_t payload = 4;
+    if (control & 2) {  // adaptation field
+        const std::size_t length = bytes[4];
+        if (5 + length > kTsPacketBytes) return std::nullopt;
+        if (length >= 7 && (bytes[5] & 0x10)) {  // PCR flag
+            const uint8_t* p = bytes.data() + 6;
+            const uint64_t base = (uint64_t{p[0]} << 25) | (uint64_t{p[1]} << 17) | (uint64_t{p[2]} << 9) |
+                                  (uint64_t{p[3]} << 1) | (p[4] >> 7);
+            const uint64_t extension = (uint64_t{p[4]} & 1) << 8 | p[5];
+            packet.pcr = base * 300 + extension;
+        }
+        payload = 5 + length;
+    }
+    if (control & 1) packet.payload = bytes.subspan(payload, kTsPacketBytes - payload);
+    return packet;
+}
 
-// Calls `visit` with the offset and contents of each packet from the layout's first sync on, in
-// order; a lost sync byte is looked for again further on. Stops when `visit` returns false.
-void ForEachTsPacket(std::span<const uint8_t> bytes, const TsLayout& layout,
-                     const std::function<bool(std::size_t, const TsPacket&)>& visit);
+// Where packets of `packetSize` bytes start again at or after `at`, once the sync byte at `at` was
+// lost; nothing when they do not.
+std::optional<std::size_t> FindTsResync(std::span<const uint8_t> bytes, std::size_t at, std::size_t packetSize);
+
+// Calls `visit` (bool(std::size_t offset, const TsPacket&)) with the offset and contents of each
+// packet from the layout's first sync on, in order; a lost sync byte is looked for again further
+// on. Stops when `visit` returns false. A template: the scans call it for every packet of the head.
+template <class Visit>
+void ForEachTsPacket(std::span<const uint8_t> bytes, const TsLayout& layout, Visit&& visit) {
+    std::size_t at = layout.firstSync;
+    while (at < bytes.size() && bytes.size() - at >= kTsPacketBytes) {
+        if (bytes[at] != kTsSyncByte) {
+            const auto again = FindTsResync(bytes, at, layout.packetSize);
+            if (!again) return;
+            at = *again;
+            continue;
+        }
+        if (const auto packet = ParseTsPacket(bytes.subspan(at, kTsPacketBytes)); packet && !visit(at, *packet))
+            return;
+        at += layout.packetSize;
+    }
+}
 
 // CRC-32 of MPEG-2 sections (polynomial 0x04C11DB7, no reflection); 0 over a whole section with
 // its CRC field means the section is intact.

@@ -62,7 +62,7 @@ TailScan ScanTail(std::FILE* file, int64_t from, int64_t streamEnd, std::size_t 
     TailScan tail;
     for (const std::size_t window : kTailBytes) {
         const int64_t offset = std::max(from, streamEnd - static_cast<int64_t>(window));
-        const std::vector<uint8_t> bytes = ReadBlock(file, offset, static_cast<std::size_t>(streamEnd - offset));
+        const BlockBytes bytes = ReadBlockBytes(file, offset, static_cast<std::size_t>(streamEnd - offset));
         tail = ScanWindow(bytes, offset, packetSize, pcrPid, ptsPids);
         const bool enough = pcrPid != kNullPid ? !tail.clock.empty() : (tail.lastPts || ptsPids.empty());
         if (enough || offset == from) return tail;
@@ -131,14 +131,20 @@ int RunMts(std::FILE* file, MediaProbeResult* result) {
     const int64_t headOffset = result->iTagLength;
     const int64_t streamEnd = result->llFileLength > 0 ? result->llFileLength : FileLength64(file);
 
-    std::vector<uint8_t> head = ReadBlock(file, headOffset, kFirstHeadBytes);
+    // The first part is looked at where the reading layer holds it; only a longer head is joined.
+    const BlockBytes first = ReadBlockBytes(file, headOffset, kFirstHeadBytes);
+    std::vector<uint8_t> joined;
+    std::span<const uint8_t> head = first;
     const auto layout = SniffTsLayout(head, kSyncSearchBytes, kSyncConfirm);
     if (!layout) return 0;
     TsHeadScan scan = ScanTsHead(head, *layout, headOffset);
     if (!TsHeadComplete(scan) && head.size() == kFirstHeadBytes) {
-        const std::vector<uint8_t> more =
-            ReadBlock(file, headOffset + static_cast<int64_t>(head.size()), kHeadBytes - kFirstHeadBytes);
-        head.insert(head.end(), more.begin(), more.end());
+        const BlockBytes more =
+            ReadBlockBytes(file, headOffset + static_cast<int64_t>(head.size()), kHeadBytes - kFirstHeadBytes);
+        joined.reserve(head.size() + more.size());
+        joined.assign(head.begin(), head.end());
+        joined.insert(joined.end(), more.begin(), more.end());
+        head = joined;
         scan = ScanTsHead(head, *layout, headOffset);
     }
     DebugLog(kProbeLog, "RunMts:packet %d, tables %d, streams %d", static_cast<int>(layout->packetSize),

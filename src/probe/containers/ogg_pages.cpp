@@ -182,8 +182,8 @@ uint32_t PageSerial(const OggStreamInfo& info) {
 int ReadLastOggPage(std::FILE* file, OggStreamInfo& info, std::size_t window) {
     // A file shorter than one read is searched from its start, so it gets its last page too.
     const int64_t start = std::max<int64_t>(0, info.dataEnd - static_cast<int64_t>(window));
-    std::vector<uint8_t> tail;
-    if (info.dataEnd > start) tail = ReadBlock(file, start, static_cast<std::size_t>(info.dataEnd - start));
+    BlockBytes tail;
+    if (info.dataEnd > start) tail = ReadBlockBytes(file, start, static_cast<std::size_t>(info.dataEnd - start));
     if (tail.empty()) {
         info.error = "Readding File Error";
         return -1;

@@ -4,6 +4,7 @@
 #include "probe/io/probe_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -24,15 +25,6 @@
 #define TOVALUX_LAYERED_STREAMS 1
 #endif
 
-int64_t FileTell64(std::FILE* file) {
-    if (!file) return -1;
-#if defined(_WIN32)
-    return _ftelli64(file);
-#else
-    return static_cast<int64_t>(ftello(file));
-#endif
-}
-
 bool FileSeek64(std::FILE* file, int64_t offset) {
     if (!file || offset < 0) return false;
     // Parsers restore positions often; the C library turns every seek into a system call, even
@@ -43,26 +35,6 @@ bool FileSeek64(std::FILE* file, int64_t offset) {
 #else
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
-}
-
-int64_t FileLength64(std::FILE* file) {
-    if (!file) return -1;
-#if !defined(_WIN32)
-    // fstat costs no seek, so the stream keeps its buffer; memory streams have no descriptor.
-    const int fd = fileno(file);
-    struct stat st {};
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
-#endif
-    const int64_t here = FileTell64(file);
-    if (here < 0) return -1;
-#if defined(_WIN32)
-    if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
-#else
-    if (fseeko(file, 0, SEEK_END) != 0) return -1;
-#endif
-    const int64_t length = FileTell64(file);
-    FileSeek64(file, here);
-    return length;
 }
 
 struct InputFile::Layered {
@@ -80,6 +52,7 @@ namespace {
 struct OpenLayers {
     std::mutex lock;
     std::vector<std::pair<std::FILE*, InputFile::Layered*>> streams;
+    std::atomic<uint64_t> changes{0};  // counts opens and closes, so a remembered answer can tell it is stale
 };
 
 OpenLayers& Layers() {
@@ -87,12 +60,59 @@ OpenLayers& Layers() {
     return layers;
 }
 
+// The last answer of LayeredOf on this thread: the parsers ask about the same stream hundreds of
+// times per file, and a stream closed meanwhile (whose address a new one may reuse) shows as a change.
+struct LastLayered {
+    std::FILE* file = nullptr;
+    InputFile::Layered* layered = nullptr;
+    uint64_t changes = ~uint64_t{0};
+};
+thread_local LastLayered t_lastLayered;
+
 InputFile::Layered* LayeredOf(std::FILE* file) {
     OpenLayers& layers = Layers();
+    LastLayered& last = t_lastLayered;
+    if (last.file == file && last.changes == layers.changes.load(std::memory_order_acquire)) return last.layered;
     const std::lock_guard hold(layers.lock);
-    for (const auto& [stream, layered] : layers.streams)
-        if (stream == file) return layered;
-    return nullptr;
+    InputFile::Layered* found = nullptr;
+    for (const auto& [stream, layered] : layers.streams) {
+        if (stream == file) {
+            found = layered;
+            break;
+        }
+    }
+    last = LastLayered{file, found, layers.changes.load(std::memory_order_relaxed)};
+    return found;
+}
+#endif
+
+}  // namespace
+
+int64_t FileTell64(std::FILE* file) {
+    if (!file) return -1;
+#if defined(TOVALUX_LAYERED_STREAMS) && defined(__GLIBC__)
+    // A layered stream holds no bytes of its own (it is unbuffered and nothing is pushed back),
+    // so its position is the layer's; the C library would ask the layer through a seek.
+    if (file->_IO_read_ptr == file->_IO_read_end)
+        if (const InputFile::Layered* layered = LayeredOf(file)) return layered->position;
+#endif
+#if defined(_WIN32)
+    return _ftelli64(file);
+#else
+    return static_cast<int64_t>(ftello(file));
+#endif
+}
+
+namespace {
+
+#if defined(TOVALUX_LAYERED_STREAMS)
+// After `got` of `size` bytes were read from the layer at `here`: the stream goes on after them;
+// a short read leaves it at the end with its end-of-file flag set, as a read through the stream does.
+void PlaceAfterRead(std::FILE* file, int64_t here, std::size_t got, std::size_t size) {
+    fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
+    uint8_t probe = 0;
+    if (got < size && std::fread(&probe, 1, 1, file) == 1)
+        fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
 }
 #endif
 
@@ -103,12 +123,7 @@ std::size_t StreamRead(std::FILE* file, uint8_t* data, std::size_t size) {
         const int64_t here = FileTell64(file);
         if (here < 0) return 0;
         const std::size_t got = layered->reader->ReadAt(here, std::span(data, size));
-        // The stream goes on after what was read; a short read leaves it at the end with its
-        // end-of-file flag set, as a read through the stream does.
-        fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
-        uint8_t probe = 0;
-        if (got < size && std::fread(&probe, 1, 1, file) == 1)
-            fseeko(file, static_cast<off_t>(here + static_cast<int64_t>(got)), SEEK_SET);
+        PlaceAfterRead(file, here, got, size);
         return got;
     }
 #endif
@@ -116,6 +131,31 @@ std::size_t StreamRead(std::FILE* file, uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+int64_t FileLength64(std::FILE* file) {
+    if (!file) return -1;
+#if defined(TOVALUX_LAYERED_STREAMS)
+    // The layer knows the length: no seek to the end and back through the C library (which would
+    // also clear the end-of-file flag, as asking a plain file's length does not).
+    if (const InputFile::Layered* layered = LayeredOf(file)) return layered->reader->Length();
+#endif
+#if !defined(_WIN32)
+    // fstat costs no seek, so the stream keeps its buffer; memory streams have no descriptor.
+    const int fd = fileno(file);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
+#endif
+    const int64_t here = FileTell64(file);
+    if (here < 0) return -1;
+#if defined(_WIN32)
+    if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
+#else
+    if (fseeko(file, 0, SEEK_END) != 0) return -1;
+#endif
+    const int64_t length = FileTell64(file);
+    FileSeek64(file, here);
+    return length;
+}
 
 std::size_t ReadAt(std::FILE* file, int64_t offset, std::span<uint8_t> out) {
     if (!file || out.empty() || !FileSeek64(file, offset)) return 0;
@@ -136,6 +176,10 @@ std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxB
     if (const InputFile::Layered* layered = LayeredOf(file)) {
         const int64_t left = std::max<int64_t>(layered->reader->Length() - offset, 0);
         if (static_cast<uint64_t>(left) < maxBytes) maxBytes = static_cast<std::size_t>(left) + 1;
+        // Copied once from the layer's memory into the new buffer, not zeroed first.
+        const std::size_t got = layered->reader->AppendAt(offset, maxBytes, buffer);
+        PlaceAfterRead(file, offset, got, maxBytes);
+        return buffer;
     }
 #endif
     // Grow in steps so that a huge request on a short file never allocates the whole request.
@@ -149,6 +193,25 @@ std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxB
         if (got < want) break;
     }
     return buffer;
+}
+
+BlockBytes ReadBlockBytes(std::FILE* file, int64_t offset, std::size_t maxBytes) {
+    BlockBytes bytes;
+#if defined(TOVALUX_LAYERED_STREAMS)
+    const InputFile::Layered* layered = file && maxBytes > 0 ? LayeredOf(file) : nullptr;
+    if (layered && FileSeek64(file, offset)) {
+        // As ReadBlock reads: no more than the file holds, one byte over so a short read marks the end.
+        ProbeReader& reader = *layered->reader;
+        const int64_t left = std::max<int64_t>(reader.Length() - offset, 0);
+        if (static_cast<uint64_t>(left) < maxBytes) maxBytes = static_cast<std::size_t>(left) + 1;
+        bytes.view_ = reader.ViewAt(offset, maxBytes, bytes.own_);
+        PlaceAfterRead(file, offset, bytes.view_.size(), maxBytes);
+        return bytes;
+    }
+#endif
+    bytes.own_ = ReadBlock(file, offset, maxBytes);
+    bytes.view_ = bytes.own_;
+    return bytes;
 }
 
 namespace {
@@ -178,8 +241,6 @@ int OpenDescriptor(const char* path, OpenKind kind) {
 #endif
 
 #if defined(TOVALUX_LAYERED_STREAMS)
-constexpr std::size_t kStreamBuffer = 4096;
-
 // The stream's calls, answered by the reading layer at the stream's own position.
 ssize_t LayeredRead(void* cookie, char* buffer, std::size_t size) {
     auto* layered = static_cast<InputFile::Layered*>(cookie);
@@ -220,12 +281,13 @@ InputFile::InputFile(const char* path, OpenKind kind) {
         const cookie_io_functions_t calls{LayeredRead, nullptr, LayeredSeek, LayeredClose};
         file_ = ::fopencookie(layered.get(), "rb", calls);
         if (!file_) return;  // the reader closes the descriptor
-        // A small buffer: the C library hands unbuffered reads over byte by byte, and a refill
-        // after a seek copies only a little from the layer's memory.
-        std::setvbuf(file_, nullptr, _IOFBF, kStreamBuffer);
+        // No buffer: every read of the parsers goes to the layer straight, so a buffer would only
+        // be refilled by the C library at each seek (a copy of up to its size for nothing).
+        std::setvbuf(file_, nullptr, _IONBF, 0);
         layered_ = std::move(layered);
         const std::lock_guard hold(Layers().lock);
         Layers().streams.emplace_back(file_, layered_.get());
+        Layers().changes.fetch_add(1, std::memory_order_release);
         return;
     }
 #endif
@@ -243,6 +305,7 @@ InputFile::~InputFile() {
     if (layered_) {
         const std::lock_guard hold(Layers().lock);
         std::erase(Layers().streams, std::pair<std::FILE*, Layered*>(file_, layered_.get()));
+        Layers().changes.fetch_add(1, std::memory_order_release);
     }
 #endif
     if (file_) std::fclose(file_);

@@ -17,6 +17,34 @@ int64_t FileLength64(std::FILE* file);
 std::size_t ReadAt(std::FILE* file, int64_t offset, std::span<uint8_t> out);
 // Reads up to maxBytes at offset into a new buffer (shorter at the end of the file).
 std::vector<uint8_t> ReadBlock(std::FILE* file, int64_t offset, std::size_t maxBytes);
+// What ReadBlockBytes read: where the reading layer holds the bytes until the file closes (its
+// head and tail), a view of them, else a buffer of its own. Not to be kept past the file; movable
+// (the buffer moves with the view), not copyable.
+class BlockBytes {
+public:
+    BlockBytes() = default;
+    BlockBytes(BlockBytes&&) = default;
+    BlockBytes& operator=(BlockBytes&&) = default;
+    BlockBytes(const BlockBytes&) = delete;
+    BlockBytes& operator=(const BlockBytes&) = delete;
+
+    std::span<const uint8_t> span() const { return view_; }
+    operator std::span<const uint8_t>() const { return view_; }
+    const uint8_t* data() const { return view_.data(); }
+    std::size_t size() const { return view_.size(); }
+    bool empty() const { return view_.empty(); }
+    uint8_t operator[](std::size_t i) const { return view_[i]; }
+    auto begin() const { return view_.begin(); }
+    auto end() const { return view_.end(); }
+
+private:
+    friend BlockBytes ReadBlockBytes(std::FILE* file, int64_t offset, std::size_t maxBytes);
+    std::vector<uint8_t> own_;
+    std::span<const uint8_t> view_;
+};
+// ReadBlock without the copy where the reading layer holds the bytes: the same bytes, the stream
+// left in the same place.
+BlockBytes ReadBlockBytes(std::FILE* file, int64_t offset, std::size_t maxBytes);
 // Reads up to n bytes from the current position.
 std::size_t ReadHere(std::FILE* file, std::span<uint8_t> out);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -34,6 +35,11 @@ const ProbeReader::Extent* ProbeReader::Find(int64_t offset) const {
         for (const Extent& e : *list)
             if (offset >= e.offset && offset < e.end()) return &e;
     return nullptr;
+}
+
+bool ProbeReader::IsPinned(const Extent* e) const {
+    const std::less_equal<const Extent*> atOrBefore;
+    return !pinned_.empty() && atOrBefore(&pinned_.front(), e) && atOrBefore(e, &pinned_.back());
 }
 
 int64_t ProbeReader::KeptEndBefore(int64_t offset) const {
@@ -95,7 +101,8 @@ bool ProbeReader::Fetch(int64_t offset, std::size_t bytes, bool pinned) {
     return true;
 }
 
-std::size_t ProbeReader::ReadAt(int64_t offset, std::span<uint8_t> out) {
+template <class Copy, class Direct>
+std::size_t ProbeReader::Serve(int64_t offset, std::size_t size, Copy copy, Direct direct) {
     if (!headRead_) {
         // Nearly every kind decides from its first bytes, and files of a few dozen KiB are done
         // with this one read. Not at the open: a file may be opened only to see that it opens.
@@ -103,16 +110,16 @@ std::size_t ProbeReader::ReadAt(int64_t offset, std::span<uint8_t> out) {
         Fetch(0, static_cast<std::size_t>(std::min<int64_t>(length_, static_cast<int64_t>(kHeadBytes))), true);
     }
     std::size_t done = 0;
-    while (done < out.size() && offset >= 0) {
+    while (done < size && offset >= 0) {
         const int64_t pos = offset + static_cast<int64_t>(done);
         if (const Extent* e = Find(pos)) {
             const auto from = static_cast<std::size_t>(pos - e->offset);
-            const std::size_t n = std::min(out.size() - done, e->size - from);
-            std::copy_n(e->bytes.get() + from, n, out.data() + done);
+            const std::size_t n = std::min(size - done, e->size - from);
+            copy(e->bytes.get() + from, n, IsPinned(e));
             done += n;
             continue;
         }
-        const std::size_t rest = out.size() - done;
+        const std::size_t rest = size - done;
         const int64_t tailStart = std::max<int64_t>(length_ - static_cast<int64_t>(kTailBytes), 0);
         const int64_t gapEnd = NextKept(pos);  // where kept bytes (or the known end) begin again
         // The file is what it was at the open: its end is where a read of it ends.
@@ -126,7 +133,7 @@ std::size_t ProbeReader::ReadAt(int64_t offset, std::span<uint8_t> out) {
         }
         if (rest >= kDirectBytes) {
             const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(rest), gapEnd - pos));
-            const std::size_t got = Pread(pos, out.subspan(done, want));
+            const std::size_t got = direct(pos, want);
             done += got;
             if (got < want) break;
             continue;
@@ -142,4 +149,63 @@ std::size_t ProbeReader::ReadAt(int64_t offset, std::span<uint8_t> out) {
         if (!Fetch(start, static_cast<std::size_t>(end - start), end == length_)) break;
     }
     return done;
+}
+
+std::size_t ProbeReader::ReadAt(int64_t offset, std::span<uint8_t> out) {
+    uint8_t* to = out.data();
+    return Serve(
+        offset, out.size(),
+        [&](const uint8_t* from, std::size_t n, bool) { to = std::copy_n(from, n, to); },
+        [&](int64_t pos, std::size_t n) {
+            const std::size_t got = Pread(pos, std::span(to, n));
+            to += got;
+            return got;
+        });
+}
+
+std::size_t ProbeReader::AppendAt(int64_t offset, std::size_t bytes, std::vector<uint8_t>& out) {
+    const std::size_t before = out.size();
+    if (offset >= 0 && offset < length_) out.reserve(before + static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(bytes), length_ - offset)));
+    Serve(
+        offset, bytes, [&](const uint8_t* from, std::size_t n, bool) { out.insert(out.end(), from, from + n); },
+        [&](int64_t pos, std::size_t n) {
+            const std::size_t at = out.size();
+            out.resize(at + n);
+            const std::size_t got = Pread(pos, std::span(out.data() + at, n));
+            out.resize(at + got);
+            return got;
+        });
+    return out.size() - before;
+}
+
+std::span<const uint8_t> ProbeReader::ViewAt(int64_t offset, std::size_t bytes, std::vector<uint8_t>& out) {
+    out.clear();
+    // The first piece is only pointed at while it is of the head or the tail (later fetches may
+    // drop other kept blocks); a second piece makes it a copy after all.
+    std::span<const uint8_t> view;
+    bool copied = false;
+    const auto own = [&] {
+        if (copied) return;
+        copied = true;
+        out.assign(view.begin(), view.end());
+    };
+    Serve(
+        offset, bytes,
+        [&](const uint8_t* from, std::size_t n, bool pinned) {
+            if (!copied && view.empty() && pinned) {
+                view = std::span(from, n);
+                return;
+            }
+            own();
+            out.insert(out.end(), from, from + n);
+        },
+        [&](int64_t pos, std::size_t n) {
+            own();
+            const std::size_t at = out.size();
+            out.resize(at + n);
+            const std::size_t got = Pread(pos, std::span(out.data() + at, n));
+            out.resize(at + got);
+            return got;
+        });
+    return copied ? std::span<const uint8_t>(out) : view;
 }

@@ -30,6 +30,13 @@ public:
 
     // Up to out.size() bytes at offset; the count (short at the end of the file or on an error).
     std::size_t ReadAt(int64_t offset, std::span<uint8_t> out);
+    // Up to `bytes` bytes at offset, read as ReadAt would read them. When they all lie in the head
+    // or the tail, which stay in memory until the reader goes, the view points there and `out` is
+    // left empty; otherwise they are appended to `out` and the view is of `out`.
+    std::span<const uint8_t> ViewAt(int64_t offset, std::size_t bytes, std::vector<uint8_t>& out);
+    // Appends up to `bytes` bytes at offset to `out`, copied from memory once (no zero fill before
+    // the copy); the count appended.
+    std::size_t AppendAt(int64_t offset, std::size_t bytes, std::vector<uint8_t>& out);
     // The length when the file was opened.
     int64_t Length() const { return length_; }
     // Read calls made on the file so far (for measurements).
@@ -45,6 +52,8 @@ private:
 
     // The kept extent holding `offset`, or null.
     const Extent* Find(int64_t offset) const;
+    // Whether a kept extent is the head or the tail (kept to the end).
+    bool IsPinned(const Extent* e) const;
     // The start of the first kept extent after `offset` (the file's length when none).
     int64_t NextKept(int64_t offset) const;
     // The end of the last kept extent that ends at or before `offset` (0 when none).
@@ -52,6 +61,10 @@ private:
     // Reads [offset, offset + bytes) into a new kept extent; false when nothing could be read.
     bool Fetch(int64_t offset, std::size_t bytes, bool pinned);
     std::size_t Pread(int64_t offset, std::span<uint8_t> out);
+    // Serves `size` bytes at offset: kept bytes go to copy(from, n, pinned), a long request that memory
+    // does not hold to direct(pos, n), which reads it from the file and returns the count.
+    template <class Copy, class Direct>
+    std::size_t Serve(int64_t offset, std::size_t size, Copy copy, Direct direct);
 
     int fd_ = -1;
     int64_t length_ = 0;

@@ -53,7 +53,7 @@ int64_t FindBytes(std::FILE* file, const uint8_t* pattern, int n, bool fromStart
     const int64_t here = FileTell64(file);
     if (here < 0) return -2;
     const int64_t start = fromStart ? 0 : here;
-    std::vector<uint8_t> buffer = ReadBlock(file, start, static_cast<std::size_t>(window + n));
+    const BlockBytes buffer = ReadBlockBytes(file, start, static_cast<std::size_t>(window + n));
     const auto it = std::search(buffer.begin(), buffer.end(), pattern, pattern + n);
     if (it == buffer.end()) {
         FileSeek64(file, here);
