@@ -72,7 +72,7 @@ std::unique_ptr<CMainDLG> SampleWindow(QTemporaryDir& temp) {
         store.iStoreRow(box, std::move(row), -1);
     }
     window->ShowBox(box);
-    window->resize(900, 420);
+    window->resize(1040, 420);  // the first window's width, so the columns show as a new user sees them
     Settle(50);
     return window;
 }
